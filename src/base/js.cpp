@@ -1,0 +1,228 @@
+#include "base/js.h"
+
+#include <glib.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace vexa::js {
+
+std::string numberToString(double n) {
+  if (std::isnan(n)) return "NaN";
+  if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
+  if (n == 0) return "0";  // also -0
+
+  // Shortest round-trip digits, in scientific form "d.ddde±x".
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+  bool negative = false;
+  if (!sci.empty() && sci[0] == '-') {
+    negative = true;
+    sci.remove_prefix(1);
+  }
+  std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits.push_back(c);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+
+  // ECMAScript's k (digit count) and n (position of the decimal point).
+  const int k = static_cast<int>(digits.size());
+  const int point = exponent + 1;
+  std::string out = negative ? "-" : "";
+  if (k <= point && point <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - k), '0');
+  } else if (0 < point && point <= 21) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (-6 < point && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += 'e';
+    out += point - 1 >= 0 ? '+' : '-';
+    out += std::to_string(std::abs(point - 1));
+  }
+  return out;
+}
+
+double round(double n) {
+  if (!std::isfinite(n)) return n;
+  double f = std::floor(n);
+  return (n - f >= 0.5) ? f + 1 : f;
+}
+
+namespace {
+
+// Decodes one scalar value; invalid bytes yield U+FFFD and advance by one.
+char32_t decode(std::string_view s, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = byte(i);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+  if (extra < 0 || c > 0xF4 || i + static_cast<std::size_t>(extra) >= s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = c & (0x3F >> extra);
+  for (int k = 1; k <= extra; ++k) {
+    unsigned char cc = byte(i + static_cast<std::size_t>(k));
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+void encode(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::u16string toUtf16(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t cp = decode(utf8, i);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string fromUtf16(std::u16string_view utf16) {
+  std::string out;
+  out.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    char32_t c = utf16[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+        utf16[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (utf16[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+    }
+    encode(c, out);
+  }
+  return out;
+}
+
+std::size_t length(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size();) n += decode(utf8, i) >= 0x10000 ? 2 : 1;
+  return n;
+}
+
+std::string cut(std::string_view utf8, std::size_t units) {
+  std::size_t n = 0, i = 0;
+  while (i < utf8.size()) {
+    std::size_t start = i;
+    std::size_t w = decode(utf8, i) >= 0x10000 ? 2 : 1;
+    if (n + w > units) return std::string(utf8.substr(0, start));
+    n += w;
+  }
+  return std::string(utf8);
+}
+
+int compare(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    char32_t x = decode(a, i), y = decode(b, j);
+    if (x == y) continue;
+    // Supplementary characters sort as their lead surrogate (0xD800..0xDBFF).
+    auto unit = [](char32_t c) -> char32_t {
+      return c >= 0x10000 ? 0xD800 + ((c - 0x10000) >> 10) : c;
+    };
+    char32_t ux = unit(x), uy = unit(y);
+    if (ux != uy) return ux < uy ? -1 : 1;
+    return x < y ? -1 : 1;  // same lead surrogate: trail order equals scalar order
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+std::size_t scalarCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++n) decode(utf8, i);
+  return n;
+}
+
+std::string cutScalars(std::string_view utf8, std::size_t count) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < count && i < utf8.size(); ++n) decode(utf8, i);
+  return std::string(utf8.substr(0, i));
+}
+
+std::string lower(std::string_view utf8) {
+  std::string valid = sanitizeUtf8(utf8);
+  gchar* s = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
+  std::string out(s);
+  g_free(s);
+  return out;
+}
+
+std::string upper(std::string_view utf8) {
+  std::string valid = sanitizeUtf8(utf8);
+  gchar* s = g_utf8_strup(valid.data(), static_cast<gssize>(valid.size()));
+  std::string out(s);
+  g_free(s);
+  return out;
+}
+
+std::string sanitizeUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) encode(decode(bytes, i), out);
+  return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+  return g_utf8_validate_len(bytes.data(), bytes.size(), nullptr);
+}
+
+}  // namespace vexa::js

@@ -1,0 +1,43 @@
+#include "base/js.h"
+
+#include <gtest/gtest.h>
+
+namespace vexa {
+namespace {
+
+TEST(Js, LengthsAndCutsCountUtf16Units) {
+  EXPECT_EQ(js::length("abc"), 3u);
+  EXPECT_EQ(js::length("é"), 1u);
+  EXPECT_EQ(js::length("😀"), 2u);
+  EXPECT_EQ(js::cut("a😀b", 2), "a");  // half a pair is dropped
+  EXPECT_EQ(js::cut("a😀b", 3), "a😀");
+  EXPECT_EQ(js::cut("abc", 10), "abc");
+  EXPECT_EQ(js::scalarCount("a😀b"), 3u);
+  EXPECT_EQ(js::cutScalars("a😀b", 2), "a😀");
+}
+
+TEST(Js, CompareUsesCodeUnitOrder) {
+  // U+FF21 sorts after U+1F600 in code points but before it in UTF-16 units.
+  EXPECT_LT(js::compare("😀", "\uFF21"), 0);
+  EXPECT_GT(js::compare("\uFF21", "😀"), 0);
+  EXPECT_LT(js::compare("B", "a"), 0);
+  EXPECT_LT(js::compare("ab", "abc"), 0);
+  EXPECT_EQ(js::compare("same", "same"), 0);
+}
+
+TEST(Js, RoundHalvesUp) {
+  EXPECT_EQ(js::round(2.5), 3);
+  EXPECT_EQ(js::round(-2.5), -2);
+  EXPECT_EQ(js::round(-2.6), -3);
+  EXPECT_EQ(js::round(0.49999999999999994), 0);
+}
+
+TEST(Js, Utf16RoundTripAndBadBytes) {
+  EXPECT_EQ(js::fromUtf16(js::toUtf16("Grüße 😀")), "Grüße 😀");
+  EXPECT_EQ(js::sanitizeUtf8("a\xff" "b"), "a\uFFFDb");
+  EXPECT_FALSE(js::isValidUtf8("\xc3"));
+  EXPECT_EQ(js::lower("ÀB"), "àb");
+}
+
+}  // namespace
+}  // namespace vexa
