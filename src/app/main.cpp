@@ -1,0 +1,48 @@
+// The one executable and its modes: the stdio relay, the command-line tools,
+// the editor without a window, and the editor with its window.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "host/host.h"
+#include "host/mcp_stdio/stdio_relay.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vexa [FILE.vexa]            open the editor (headless when there is no display)\n"
+    "       vexa --headless [FILE]      run the editor without a window\n"
+    "       vexa --mcp-stdio            relay MCP messages between stdio and the running editor\n"
+    "       vexa --version | --help\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+
+  // The relay is chosen before anything else: it must open no window and start
+  // nothing of the editor.
+  for (const auto& arg : args)
+    if (arg == "--mcp-stdio") return vexa::runStdioRelay();
+
+  if (!args.empty() && (args[0] == "--version" || args[0] == "-V")) {
+    std::printf("vexa %s\n", vexa::kAppVersion);
+    return 0;
+  }
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+
+  vexa::EditorMode mode = vexa::EditorMode::Window;
+  std::vector<std::string> rest;
+  for (const auto& arg : args) {
+    if (arg == "--headless") {
+      mode = vexa::EditorMode::Headless;
+      continue;
+    }
+    rest.push_back(arg);
+  }
+  return vexa::runEditor(mode, argv[0], rest, args);
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Shows the real window under Xvfb, checks its title and size, and keeps a screenshot.
+set -u
+vexa=$1
+shots=$2
+fail() { echo "FAIL: $*"; exit 1; }
+command -v xvfb-run >/dev/null || fail "xvfb-run is not installed"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$shots"
+export VEXA_BIN=$vexa VEXA_HOME=$home VEXA_SHOT=$shots/window.png
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  HOME=$VEXA_HOME XDG_CONFIG_HOME=$VEXA_HOME/.config "$VEXA_BIN" >"$VEXA_HOME/log" 2>&1 & p=$!
+  for _ in $(seq 100); do
+    xwininfo -root -tree 2>/dev/null | grep -q "Untitled — Vexa" && break
+    sleep 0.1
+  done
+  sleep 1
+  xwininfo -root -tree > "$VEXA_HOME/windows"
+  import -window root "$VEXA_SHOT"
+  kill -TERM $p; wait $p; echo "exit $?" >> "$VEXA_HOME/log"'
+grep -q '"Untitled — Vexa".*1440x920' "$home/windows" || fail "no 1440x920 window titled \"Untitled — Vexa\": $(cat "$home/windows") $(cat "$home/log")"
+grep -q '^exit 0$' "$home/log" || fail "the window did not close cleanly: $(cat "$home/log")"
+[[ -s $shots/window.png ]] || fail "no screenshot"
+# The screenshot shows the editor frame, not an empty screen: many distinct colours.
+colours=$(convert "$shots/window.png" -format %k info:)
+[[ $colours -gt 8 ]] || fail "the screenshot looks empty ($colours colours)"
+echo "PASS (screenshot: $shots/window.png)"
