@@ -153,6 +153,13 @@ TEST(QuitFlow, FollowsTheDirtyFlag) {
   host.commands().invoke("quit_confirmed");
   EXPECT_EQ(exits, (std::vector<int>{0, 0}));
   EXPECT_FALSE(host.state().dirty.get());
+
+  // A restart goes ahead even with unsaved changes, and says it is a restart.
+  bool restarted = false;
+  host.setExitHandler([&](int code, bool restart) { restarted = restart && code == 0; });
+  host.commands().invoke("set_dirty", Request(Value::object({{"dirty", true}})));
+  host.commands().invoke("restart_app");
+  EXPECT_TRUE(restarted);
 }
 
 TEST(HostLog, RotatesAboveOneMillionBytes) {
