@@ -1,18 +1,124 @@
 #include "editor/shell/front_end.h"
 
+#include "editor/shell/shell.h"
 #include "host/host.h"
 
 namespace vexa {
 
+namespace {
+
+// Stands in for the person where there is no window: never throws work away.
+// Asked about unsaved changes it saves; a document without a file then stays
+// open and the quit is held back.
+class HeadlessDialogs final : public Dialogs {
+ public:
+  UnsavedAnswer askUnsaved(const std::string&) override { return UnsavedAnswer::Save; }
+  std::optional<std::string> chooseSavePath(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+class ForwardingDialogs final : public Dialogs {
+ public:
+  Dialogs* target = nullptr;
+  UnsavedAnswer askUnsaved(const std::string& question) override {
+    return target ? target->askUnsaved(question) : headless.askUnsaved(question);
+  }
+  std::optional<std::string> chooseSavePath(const std::string& folder,
+                                            const std::string& name) override {
+    return target ? target->chooseSavePath(folder, name) : headless.chooseSavePath(folder, name);
+  }
+  HeadlessDialogs headless;
+};
+
+// Until the design-file module is wired in, design files cannot be converted.
+class MissingCodec final : public DocumentCodec {
+ public:
+  Result<LoadedDocument> load(const std::string&, std::string_view) override {
+    return fail("this build cannot read .vexa files yet");
+  }
+  Result<EncodedDocument> save(const Value&, const Libraries*, const std::string&, SaveKind) override {
+    return fail("this build cannot write .vexa files yet");
+  }
+};
+
+class ForwardingCodec final : public DocumentCodec {
+ public:
+  DocumentCodec* target = nullptr;
+  Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override {
+    return (target ? *target : missing).load(path, bytes);
+  }
+  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
+                               SaveKind kind) override {
+    return (target ? *target : missing).save(doc, libraries, path, kind);
+  }
+  MissingCodec missing;
+};
+
+class ForwardingHistory final : public VersionHistory {
+ public:
+  VersionHistory* target = nullptr;
+  void recordVersion(const std::string& path, const Value& doc, const Libraries* libraries) override {
+    if (target) target->recordVersion(path, doc, libraries);
+  }
+};
+
+// Memory until the app data folder is known, then the file there (its
+// current contents win over what was set before).
+class StartingStorage final : public LocalStorage {
+ public:
+  std::optional<std::string> get(const std::string& key) const override {
+    return file ? file->get(key) : memory.get(key);
+  }
+  void set(const std::string& key, const std::string& value) override {
+    file ? file->set(key, value) : memory.set(key, value);
+  }
+  void remove(const std::string& key) override { file ? file->remove(key) : memory.remove(key); }
+  void useFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    file = std::make_unique<FileStorage>(folder + "/local-storage.json");
+  }
+  MemoryStorage memory;
+  std::unique_ptr<FileStorage> file;
+};
+
+}  // namespace
+
+struct FrontEnd::Services {
+  ForwardingDialogs dialogs;
+  ForwardingCodec codec;
+  ForwardingHistory history;
+  StartingStorage storage;
+};
+
 FrontEnd::FrontEnd(Dispatcher& commands, EventBus& events, std::string userAgent)
-    : commands_(commands), events_(events), userAgent_(std::move(userAgent)) {}
+    : commands_(commands),
+      events_(events),
+      userAgent_(std::move(userAgent)),
+      services_(std::make_unique<Services>()) {
+  editor_ = std::make_unique<Editor>(ShellServices{commands_, mainLoopTimers(), services_->dialogs,
+                                                   services_->codec, services_->storage,
+                                                   &services_->history});
+}
+
+FrontEnd::~FrontEnd() = default;
+
+void FrontEnd::setDialogs(Dialogs* dialogs) { services_->dialogs.target = dialogs; }
+void FrontEnd::setCodec(DocumentCodec* codec) { services_->codec.target = codec; }
+void FrontEnd::setHistory(VersionHistory* history) { services_->history.target = history; }
+
+Editor& FrontEnd::editor() { return *editor_; }
 
 void FrontEnd::start() {
   // Listen first, so that a file arriving from now on is not lost between the
   // listener and the hand-over below.
   events_.listen("file:opened", [this](const Value& file) { receive(file); });
+  events_.listen("app:quit-requested", [this](const Value&) { editor_->quitRequested(); });
+  events_.listen("fs-changed", [this](const Value& key) { editor_->filesChanged(key.asString()); });
   commands_.invoke("log_line", Value::object({{"line", "start " + userAgent_}}));
   appInfo_ = commands_.invoke("app_info").result();
+  services_->storage.useFolder(appInfo_["appData"].asString());
+  editor_->restoreSession();
   Reply pending = commands_.invoke("take_pending_file");
   if (pending.ok() && pending.result().isObject()) {
     receive(pending.result());
@@ -23,11 +129,12 @@ void FrontEnd::start() {
 
 void FrontEnd::receive(const Value& file) {
   received_.push_back(file);
+  editor_->openHandedFile(file);
   if (fileHandler_) fileHandler_(file);
 }
 
 std::string FrontEnd::windowTitle(const std::string& documentName, bool dirty) {
-  return documentName + (dirty ? " •" : "") + " — Vexa";
+  return vexa::windowTitle(documentName, dirty);
 }
 
 }  // namespace vexa

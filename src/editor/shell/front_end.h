@@ -1,9 +1,11 @@
-// The front end's side of start-up: it listens for files from the host, writes
-// its start line to the host log, learns about the installation and takes the
-// file that arrived before it was ready. The tabs themselves live in the shell.
+// The front end's side of start-up: it listens for files and quit requests
+// from the host, writes its start line to the host log, learns about the
+// installation, brings the last session back and takes the file that arrived
+// before it was ready. The editor state it starts is the shell's `Editor`.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,19 +15,33 @@ namespace vexa {
 
 class Dispatcher;
 class EventBus;
+class Editor;
+class Dialogs;
+class DocumentCodec;
+class VersionHistory;
 
 class FrontEnd {
  public:
   FrontEnd(Dispatcher& commands, EventBus& events, std::string userAgent);
+  ~FrontEnd();
+
+  // The questions to the person (the window's dialogs); without them the
+  // front end never discards unsaved work on its own.
+  void setDialogs(Dialogs* dialogs);
+  // The design-file reader and writer, and the version history, as they come.
+  void setCodec(DocumentCodec* codec);
+  void setHistory(VersionHistory* history);
 
   // Runs the start sequence; call once on the main loop.
   void start();
+
+  Editor& editor();
 
   // What `app_info` answered at start.
   const Value& appInfo() const { return appInfo_; }
   // Files received so far (the pending one first, then "file:opened" events).
   const std::vector<Value>& receivedFiles() const { return received_; }
-  // Called for every file that reaches the front end.
+  // Called for every file that reaches the front end, after it was opened.
   void onFile(std::function<void(const Value& openedFile)> handler) { fileHandler_ = std::move(handler); }
 
   // "<name> — Vexa", with " •" after the name while dirty.
@@ -34,9 +50,12 @@ class FrontEnd {
  private:
   void receive(const Value& file);
 
+  struct Services;
   Dispatcher& commands_;
   EventBus& events_;
   std::string userAgent_;
+  std::unique_ptr<Services> services_;
+  std::unique_ptr<Editor> editor_;
   Value appInfo_;
   std::vector<Value> received_;
   std::function<void(const Value&)> fileHandler_;
