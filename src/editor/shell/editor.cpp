@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/js.h"
-#include "editor/shell/document_support.h"
+#include "editor/document/document.h"
 #include "editor/shell/editor_impl.h"
 #include "editor/shell/shell_internal.h"
 #include "host/host.h"
@@ -24,6 +24,28 @@ std::string trimmed(std::string_view text) {
 
 void capFront(std::deque<UndoStep>& steps) {
   while (steps.size() > kUndoLimit) steps.pop_front();
+}
+
+const Libraries& librariesOf(const std::shared_ptr<const Libraries>& libraries) {
+  static const Libraries none;
+  return libraries ? *libraries : none;
+}
+
+// A selection reference still names something: a uid in the document, or a
+// uid path that leads through instances to a layer.
+bool referenceExists(const Tab& tab, std::string_view reference) {
+  if (reference.find('/') == std::string_view::npos) return locateNode(tab.doc, reference).has_value();
+  return findByPath(tab.doc, librariesOf(tab.libraries), reference).has_value();
+}
+
+bool hasPage(const Value& document, std::string_view pageId) {
+  for (const Value& page : pagesOf(document).asArray())
+    if (page["id"].asString() == pageId) return true;
+  return false;
+}
+
+bool isEmptyDocument(const Value& document) {
+  return document["children"].size() == 0 && document["components"].size() == 0;
 }
 
 }  // namespace
@@ -95,7 +117,7 @@ Tab Editor::makeTab(std::string name) {
   Tab tab;
   tab.id = "tab-" + std::to_string(++tabSeq_);
   tab.name = uniqueName(name, tab.id);
-  tab.doc = shell_doc::newDocument();
+  tab.doc = vexa::newDocument();
   return tab;
 }
 
@@ -129,12 +151,21 @@ std::string Editor::openDocument(OpenRequest request) {
         return id;
       }
   }
-  // TODO(document module): repair components that contain themselves here,
-  // with its notice, once breakReferenceLoops is on the main line.
+  // A component that contains itself would recurse forever when drawn.
+  std::string loopNotice;
+  if (request.doc.isObject()) {
+    LoopRepair repair = breakReferenceLoops(request.doc, librariesOf(request.libraries));
+    if (!repair.broken.empty()) {
+      request.doc = repair.document;
+      request.libraries = std::make_shared<const Libraries>(std::move(repair.libraries));
+      if (repair.mainChanged) request.dirty = true;
+      loopNotice = referenceLoopNotice(repair);
+    }
+  }
 
   Tab tab;
   bool replace = tabs_.size() == 1 && !tabs_[0].filePath && !tabs_[0].dirty &&
-                 tabs_[0].name == kUntitled && shell_doc::isEmptyDocument(tabs_[0].doc);
+                 tabs_[0].name == kUntitled && isEmptyDocument(tabs_[0].doc);
   if (replace) {
     tab.id = tabs_[0].id;
   } else {
@@ -144,7 +175,7 @@ std::string Editor::openDocument(OpenRequest request) {
                        : request.path ? documentNameOf(*request.path)
                                       : std::string(kUntitled);
   tab.filePath = request.path;
-  tab.doc = request.doc.isObject() ? request.doc : shell_doc::newDocument();
+  tab.doc = request.doc.isObject() ? request.doc : vexa::newDocument();
   tab.libraries = request.libraries;
   tab.dirty = request.dirty;
   if (replace) {
@@ -159,6 +190,7 @@ std::string Editor::openDocument(OpenRequest request) {
   }
   std::string id = replace ? tabs_[0].id : tabs_.back().id;
   activate(id);
+  if (!loopNotice.empty()) showToast(loopNotice, Toast::Kind::Error);
   afterChange();
   return id;
 }
@@ -204,7 +236,7 @@ void Editor::removeTab(std::string_view id) {
   if (it == tabs_.end()) return;
   std::size_t index = static_cast<std::size_t>(it - tabs_.begin());
   bool wasActive = it->id == activeTabId_;
-  if (it->filePath || it->dirty || !shell_doc::isEmptyDocument(it->doc)) {
+  if (it->filePath || it->dirty || !isEmptyDocument(it->doc)) {
     Tab closed = *it;
     // A saved file is read again on reopening; unsaved edits come back as they were.
     closed.reload = closed.filePath.has_value() && !closed.dirty;
@@ -299,12 +331,12 @@ void Editor::commit(Value doc) {
     capFront(tab.past);
   }
   tab.future.clear();
-  tab.doc = shell_doc::settlePages(doc, currentPage());
+  tab.doc = settlePages(doc, currentPage());
   tab.dirty = true;
   ++tab.version;
   std::vector<std::string> kept;
   for (const std::string& ref : tab.selection)
-    if (shell_doc::referenceExists(tab.doc, ref)) kept.push_back(ref);
+    if (referenceExists(tab, ref)) kept.push_back(ref);
   tab.selection = std::move(kept);
   impl_->lastCommit = Impl::LastCommit{tab.id, tab.version,
                                        impl_->inGesture ? impl_->gestureSerial : 0,
@@ -375,7 +407,7 @@ void Editor::select(std::vector<std::string> references) {
   Tab& tab = activeTab();
   std::vector<std::string> kept;
   for (auto& ref : references)
-    if (shell_doc::referenceExists(tab.doc, ref) &&
+    if (referenceExists(tab, ref) &&
         std::find(kept.begin(), kept.end(), ref) == kept.end())
       kept.push_back(std::move(ref));
   if (kept == tab.selection) return;
@@ -388,13 +420,13 @@ void Editor::select(std::vector<std::string> references) {
 
 std::string Editor::currentPage() const {
   const Tab& tab = active();
-  if (tab.page && shell_doc::hasPage(tab.doc, *tab.page)) return *tab.page;
-  return shell_doc::firstPageId(tab.doc);
+  if (tab.page && hasPage(tab.doc, *tab.page)) return *tab.page;
+  return pagesOf(tab.doc)[0]["id"].asString();
 }
 
 void Editor::setPage(std::string_view pageId) {
   Tab& tab = activeTab();
-  if (!shell_doc::hasPage(tab.doc, pageId)) return;
+  if (!hasPage(tab.doc, pageId)) return;
   std::string leaving = currentPage();
   if (leaving == pageId) return;
   tab.pageViews[leaving] = tab.view;

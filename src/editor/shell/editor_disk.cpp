@@ -1,5 +1,5 @@
 // Reading files through the host, and noticing when the active file changed on disk.
-#include "editor/shell/document_support.h"
+#include "editor/document/document.h"
 #include "editor/shell/editor_impl.h"
 #include "editor/shell/shell_internal.h"
 #include "host/host.h"
@@ -76,7 +76,7 @@ bool Editor::openBytes(const std::string& path, std::string_view bytes, bool qui
                   Toast::Kind::Error);
       return false;
     }
-    request.doc = parsed.value;
+    request.doc = normalizeDocument(parsed.value);
   } else {
     if (!quiet)
       showToast("Could not open " + fileNameOf(path) + ": Vexa opens .vexa design files.",

@@ -118,10 +118,18 @@ TEST(History, ACommitClearsRedoAndEverythingMarksDirty) {
 
 TEST(History, SelectionKeepsOnlyWhatExists) {
   ShellWorld w;
-  w.editor->commit(docWith({"aaaaaaaa00000001"}));
-  w.editor->select({"aaaaaaaa00000001", "zzzzzzzz00000000", "aaaaaaaa00000001/bbbbbbbb00000001"});
+  Value child = Value::object({{"uid", "bbbbbbbb00000001"}, {"type", "rectangle"}});
+  Value doc = docWith({"aaaaaaaa00000001"});
+  doc = doc.with("children", doc["children"].withAt(0, doc["children"][0].with("children", Value::array({child}))));
+  w.editor->commit(doc);
+  w.editor->select({"aaaaaaaa00000001", "zzzzzzzz00000000", "aaaaaaaa00000001/bbbbbbbb00000001",
+                    "aaaaaaaa00000001/cccccccc00000001", "bbbbbbbb00000001"});
   EXPECT_EQ(w.editor->active().selection,
-            (std::vector<std::string>{"aaaaaaaa00000001", "aaaaaaaa00000001/bbbbbbbb00000001"}));
+            (std::vector<std::string>{"aaaaaaaa00000001", "aaaaaaaa00000001/bbbbbbbb00000001",
+                                      "bbbbbbbb00000001"}));
+  // A commit that removes the child drops what pointed at it.
+  w.editor->commit(docWith({"aaaaaaaa00000001"}));
+  EXPECT_EQ(w.editor->active().selection, (std::vector<std::string>{"aaaaaaaa00000001"}));
 }
 
 Value pagedDoc() {

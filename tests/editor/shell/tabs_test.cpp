@@ -153,6 +153,24 @@ TEST(Tabs, ReopeningAnUnsavedTabBringsItsEditsBack) {
   EXPECT_EQ(w.editor->active().id, "tab-3");
 }
 
+TEST(Tabs, AComponentThatContainsItselfIsRepairedOnOpen) {
+  ShellWorld w;
+  Value loop = Value::object(
+      {{"uid", "aaaaaaaa00000001"}, {"type", "frame"}, {"name", "Card"}, {"component", true},
+       {"children", Value::array({Value::object({{"uid", "aaaaaaaa00000002"}, {"type", "instance"},
+                                                 {"of", "aaaaaaaa00000001"}})})}});
+  Value doc = Value::object({{"version", "3.0"}, {"children", Value::array({loop})}});
+  w.editor->openFile(w.file("/a/loop.vexa", doc));
+  ASSERT_TRUE(w.editor->toast());
+  const std::string& notice = w.editor->toast()->text;
+  EXPECT_EQ(notice.rfind("Removed a component that contained itself: ", 0), 0u) << notice;
+  EXPECT_NE(notice.find(" Save to keep the fix."), std::string::npos) << notice;
+  EXPECT_TRUE(w.editor->active().dirty);
+  const Value& fixed = w.editor->active().doc["children"][0]["children"][0];
+  EXPECT_EQ(fixed["type"].asString(), "frame");
+  EXPECT_FALSE(fixed.has("of"));
+}
+
 TEST(Tabs, ReferencesFindTheirTabs) {
   ShellWorld w;
   w.editor->openDocument({docWith({"aaaaaaaa00000001"}), std::nullopt, nullptr, false, "Home"});
