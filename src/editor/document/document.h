@@ -271,3 +271,5 @@ std::string ruleDate();
 
 }  // namespace vexa
 
+#include "editor/document/tokens.h"
+
