@@ -39,7 +39,8 @@ Result<std::string> read(const std::string& path) {
   return data;
 }
 
-Status writeAtomically(const std::string& path, std::string_view data) {
+Status writeAtomically(const std::string& path, std::string_view data,
+                       Permissions permissions) {
   namespace fs = std::filesystem;
   fs::path target(path);
   std::error_code ec;
@@ -49,7 +50,8 @@ Status writeAtomically(const std::string& path, std::string_view data) {
   }
   std::random_device random;
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  bool ownerOnly = permissions == Permissions::OwnerOnly;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
   if (fd < 0) return fail(systemError(errno));
   auto abandon = [&](int error) {
     ::close(fd);
@@ -58,7 +60,11 @@ Status writeAtomically(const std::string& path, std::string_view data) {
   };
   // Keep the target's permissions when replacing it.
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (ownerOnly) {
+    ::fchmod(fd, 0600);
+  } else if (::stat(path.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  }
   std::size_t written = 0;
   while (written < data.size()) {
     ssize_t n = ::write(fd, data.data() + written, data.size() - written);

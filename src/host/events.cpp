@@ -33,6 +33,13 @@ void EventBus::unlisten(std::uint64_t id) {
   table_->listeners.erase(id);
 }
 
+bool EventBus::hasListener(std::string_view name) const {
+  std::lock_guard guard(table_->lock);
+  for (const auto& [id, entry] : table_->listeners)
+    if (entry.first == name) return true;
+  return false;
+}
+
 void EventBus::emit(std::string name, Value payload) {
   postToMain([table = table_, name = std::move(name), payload = std::move(payload)] {
     table->deliver(name, payload);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "base/value.h"
 
 namespace vexa {
@@ -141,6 +142,8 @@ class EventBus {
   std::uint64_t listen(std::string name, Listener listener);
   void unlisten(std::uint64_t id);
   void emit(std::string name, Value payload);
+  // Whether anyone listens for `name` now (the front end is there to answer).
+  bool hasListener(std::string_view name) const;
 
  private:
   struct Table;  // shared with queued deliveries, which may outlive the bus
@@ -216,16 +219,23 @@ struct Watches {
   std::map<std::string, std::unique_ptr<Watch>> byKey;
 };
 
-// A request handed to the front end, waiting for its reply.
+// A request handed to the front end, waiting for its reply: a single-use
+// channel. `outcome` is the front end's result or its failure message;
+// `closed` says the channel ended without one (replaced, or the bridge shut).
 struct PendingBridgeRequest {
   std::mutex lock;
   std::condition_variable answered;
-  std::optional<Value> reply;  // the reply payload once it came
+  std::optional<Result<Value>> outcome;
+  bool closed = false;
 };
+// The requests forwarded to the front end, by request id (16 hexadecimal
+// digits). The table's lock is held only to insert or remove one entry, never
+// while waiting or emitting; host/bridge/bridge.h holds the operations.
 struct Bridge {
   std::mutex lock;
-  std::map<std::uint64_t, std::shared_ptr<PendingBridgeRequest>> pending;
-  std::atomic<std::uint64_t> nextId{1};
+  std::map<std::string, std::shared_ptr<PendingBridgeRequest>, std::less<>> pending;
+  std::atomic<std::int64_t> timeoutMs{180000};  // how long a request waits
+  std::atomic<bool> shutDown{false};            // set once at exit: no new requests
 };
 
 // A running agent program.
