@@ -213,6 +213,34 @@ std::string upper(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// JavaScript's WhiteSpace and LineTerminator code points.
+bool isJsSpace(gunichar c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+}  // namespace
+
+std::string trim(std::string_view utf8) {
+  std::string valid = sanitizeUtf8(utf8);
+  const char* begin = valid.data();
+  const char* end = begin + valid.size();
+  while (begin < end && isJsSpace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
+  while (end > begin) {
+    const char* last = g_utf8_find_prev_char(begin, end);
+    if (!last || !isJsSpace(g_utf8_get_char(last))) break;
+    end = last;
+  }
+  return std::string(begin, end);
+}
+
 std::string sanitizeUtf8(std::string_view bytes) {
   if (isValidUtf8(bytes)) return std::string(bytes);
   std::string out;

@@ -37,6 +37,10 @@ std::string cutScalars(std::string_view utf8, std::size_t count);
 std::string lower(std::string_view utf8);
 std::string upper(std::string_view utf8);
 
+// String.prototype.trim: white space and line terminators (ASCII and Unicode)
+// removed from both ends.
+std::string trim(std::string_view utf8);
+
 // Replaces invalid UTF-8 sequences with U+FFFD, as a text decoder does.
 std::string sanitizeUtf8(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);

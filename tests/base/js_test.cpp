@@ -41,3 +41,24 @@ TEST(Js, Utf16RoundTripAndBadBytes) {
 
 }  // namespace
 }  // namespace vexa
+
+namespace vexa::js {
+namespace {
+
+TEST(Js, TrimRemovesJavaScriptWhiteSpaceOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"  the login flow \t\r\n", "the login flow"},
+      {"\u00a0\u2003\u3000\ufeffa b\u2028\u2029", "a b"},
+      {"\u200bzero-width stays\u200b", "\u200bzero-width stays\u200b"},  // not white space in JS
+      {"", ""},
+      {" \n ", ""},
+      {"é", "é"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace vexa::js
