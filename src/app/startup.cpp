@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "editor/shell/front_end.h"
+#include "host/bridge/bridge.h"
 #include "host/host.h"
+#include "host/mcp_http/mcp_http.h"
 #include "host/platform/platform.h"
 #include "ui/ui.h"
 
@@ -108,6 +110,7 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
     std::fputs("error while building Vexa\n", stderr);
     return 1;
   }
+  bridge::addCommands(host->commands(), host->bridge());
   FrontEnd frontEnd(host->commands(), host->events(), userAgent());
 
   ExitRequest exit;
@@ -128,6 +131,7 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
 
   // Setup, before the loop runs.
   std::thread(platform::warmProgramSearchPath).detach();
+  std::unique_ptr<mcp_http::Listener> mcp = mcp_http::startEndpoint(*host);
   if (const char* open = std::getenv("VEXA_OPEN")) {
     host->openFile(open);
   } else if (auto file = fileArgument(fileArgs)) {
@@ -153,6 +157,10 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
 
   g_source_remove(term);
   g_source_remove(intr);
+  // Waiting MCP requests end now rather than at their time-out, and no
+  // connection outlives the host it asks.
+  bridge::shutDown(host->bridge());
+  mcp->stop();
   std::string exe = host->folders().exe;
   host.reset();
   if (exit.restart) {

@@ -99,6 +99,9 @@ FrontEnd::FrontEnd(Dispatcher& commands, EventBus& events, std::string userAgent
   editor_ = std::make_unique<Editor>(ShellServices{commands_, mainLoopTimers(), services_->dialogs,
                                                    services_->codec, services_->storage,
                                                    &services_->history});
+  // Bridge requests need nothing of the start sequence, so they are answered
+  // from the first turn of the main loop on.
+  events_.listen("bridge:request", [this](const Value& request) { answerBridge(request); });
 }
 
 FrontEnd::~FrontEnd() = default;
@@ -125,6 +128,15 @@ void FrontEnd::start() {
     // Asked once more after receiving one, which also settles the ready flag.
     commands_.invoke("take_pending_file");
   }
+}
+
+void FrontEnd::answerBridge(const Value& request) {
+  Value id = request["id"];
+  bridgeMethods_.run(request["method"].asString(), request["params"], [this, id](Result<Value> outcome) {
+    Value payload = outcome ? Value::object({{"id", id}, {"ok", true}, {"result", outcome.value()}})
+                            : Value::object({{"id", id}, {"ok", false}, {"error", outcome.error()}});
+    commands_.invoke("bridge_reply", Value::object({{"payload", payload}}));
+  });
 }
 
 void FrontEnd::receive(const Value& file) {

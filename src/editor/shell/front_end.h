@@ -2,6 +2,8 @@
 // from the host, writes its start line to the host log, learns about the
 // installation, brings the last session back and takes the file that arrived
 // before it was ready. The editor state it starts is the shell's `Editor`.
+// From its construction on it answers the host's bridge requests (MCP among
+// them) through its bridge methods.
 #pragma once
 
 #include <functional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "editor/tools/tools.h"
 
 namespace vexa {
 
@@ -44,11 +47,15 @@ class FrontEnd {
   // Called for every file that reaches the front end, after it was opened.
   void onFile(std::function<void(const Value& openedFile)> handler) { fileHandler_ = std::move(handler); }
 
+  // The bridge methods the front end answers; features add theirs here.
+  tools::BridgeMethods& bridgeMethods() { return bridgeMethods_; }
+
   // "<name> — Vexa", with " •" after the name while dirty.
   static std::string windowTitle(const std::string& documentName, bool dirty);
 
  private:
   void receive(const Value& file);
+  void answerBridge(const Value& request);
 
   struct Services;
   Dispatcher& commands_;
@@ -59,6 +66,7 @@ class FrontEnd {
   Value appInfo_;
   std::vector<Value> received_;
   std::function<void(const Value&)> fileHandler_;
+  tools::BridgeMethods bridgeMethods_;
 };
 
 }  // namespace vexa
