@@ -261,7 +261,9 @@ TEST(McpServer, ToolEntriesKeepTheirShapeAndOrder) {
     EXPECT_EQ(schemaKeys, want) << s.name;
     for (const auto& [k, v] : t["inputSchema"]["properties"].asObject()) props.push_back(k);
     EXPECT_EQ(props, s.properties) << s.name;
-    if (s.required) EXPECT_EQ(toJson(t["inputSchema"]["required"]), s.required) << s.name;
+    if (s.required) {
+      EXPECT_EQ(toJson(t["inputSchema"]["required"]), s.required) << s.name;
+    }
     const Value& a = t["annotations"];
     EXPECT_EQ(a["title"], t["title"]);
     EXPECT_EQ(a["readOnlyHint"].asBool(), s.readOnly) << s.name;
