@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,13 +69,14 @@ int findPort() {
   if (!content) return kDefaultPort;
   std::string t = trim(*content);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
-  if (t.empty() || t.size() > 5) return kDefaultPort;
+  if (t.empty()) return kDefaultPort;
   int port = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return kDefaultPort;
     port = port * 10 + (c - '0');
+    if (port > 65535) return kDefaultPort;  // also stops long runs of digits
   }
-  return port <= 65535 ? port : kDefaultPort;
+  return port;
 }
 
 // Connects to 127.0.0.1:port within the limit; -1 when refused or too slow.
@@ -186,7 +188,12 @@ Value relayError(const Value& id, const std::string& message) {
 
 }  // namespace
 
-int runStdioRelay() { return runStdioRelay(stdin, stdout); }
+int runStdioRelay() {
+  // A client that goes away closes our output: the write then fails and the
+  // relay ends, instead of the process dying of SIGPIPE mid-message.
+  ::signal(SIGPIPE, SIG_IGN);
+  return runStdioRelay(stdin, stdout);
+}
 
 int runStdioRelay(std::FILE* in, std::FILE* out) {
   std::optional<std::string> version;  // negotiated protocol version
@@ -217,8 +224,10 @@ int runStdioRelay(std::FILE* in, std::FILE* out) {
                          "\r\nAccept: application/json, text/event-stream\r\n";
       if (version) head += "MCP-Protocol-Version: " + *version + "\r\n";
       head += "Content-Length: " + std::to_string(line.size()) + "\r\nConnection: close\r\n\r\n";
+      // One write for head and body: two small ones wait on each other's
+      // acknowledgement (Nagle's rule against delayed ACKs), some 40 ms a message.
       std::string error;
-      if (!sendAll(fd, head, error) || !sendAll(fd, line, error)) {
+      if (!sendAll(fd, head + line, error)) {
         fail(error);
       } else {
         Answer answer = readAnswer(fd);
