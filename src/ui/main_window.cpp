@@ -29,7 +29,8 @@ Gtk::Label* panelTitle(const char* text) {
 
 }  // namespace
 
-MainWindow::MainWindow(Host& host, FrontEnd& frontEnd) : host_(host), frontEnd_(frontEnd) {
+MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
+    : host_(host), frontEnd_(frontEnd), mcpButton_(host) {
   set_name("main");
   add_css_class("vexa");
   set_default_size(1440, 920);
@@ -42,6 +43,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd) : host_(host), frontEnd_(
 
   titleLabel_.add_css_class("title");
   header_.set_title_widget(titleLabel_);
+  header_.pack_end(mcpButton_);
   set_titlebar(header_);
 
   tabBar_.add_css_class("tab-bar");

@@ -2,6 +2,8 @@
 
 #include <gtkmm.h>
 
+#include "ui/mcp_dialog.h"
+
 namespace vexa {
 
 class Host;
@@ -22,6 +24,7 @@ class MainWindow : public Gtk::ApplicationWindow {
   FrontEnd& frontEnd_;
   Gtk::HeaderBar header_;
   Gtk::Label titleLabel_;
+  McpButton mcpButton_;
   Gtk::Box root_{Gtk::Orientation::VERTICAL};
   Gtk::Box tabBar_{Gtk::Orientation::HORIZONTAL};
   Gtk::Label tabLabel_;

@@ -90,21 +90,23 @@ gboolean fireTimer(gpointer data) {
 
 void freeTimer(gpointer data) { delete static_cast<Timer*>(data); }
 
-std::function<void()> scheduleOnMainLoop(int ms, std::function<void()> task) {
-  auto over = std::make_shared<bool>(false);
-  guint source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), fireTimer,
-                                    new Timer{std::move(task), over}, freeTimer);
-  return [source, over] {
-    if (*over) return;
-    *over = true;
-    g_source_remove(source);
+}  // namespace
+
+Schedule mainLoopSchedule() {
+  return [](int ms, std::function<void()> task) -> std::function<void()> {
+    auto over = std::make_shared<bool>(false);
+    guint source = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms), fireTimer,
+                                      new Timer{std::move(task), over}, freeTimer);
+    return [source, over] {
+      if (*over) return;
+      *over = true;
+      g_source_remove(source);
+    };
   };
 }
 
-}  // namespace
-
 AgentVersionTimer::AgentVersionTimer(Schedule schedule, int delayMs)
-    : schedule_(schedule ? std::move(schedule) : Schedule(scheduleOnMainLoop)), delayMs_(delayMs) {}
+    : schedule_(schedule ? std::move(schedule) : mainLoopSchedule()), delayMs_(delayMs) {}
 
 AgentVersionTimer::~AgentVersionTimer() {
   if (cancel_) cancel_();

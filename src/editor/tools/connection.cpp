@@ -57,4 +57,34 @@ McpConnection mcpConnection(const Value& appInfo) {
   return c;
 }
 
+McpEndpointWatch::McpEndpointWatch(std::function<Value()> appInfo,
+                                   std::function<void(const McpConnection&)> changed,
+                                   Schedule schedule)
+    : appInfo_(std::move(appInfo)),
+      changed_(std::move(changed)),
+      schedule_(schedule ? std::move(schedule) : mainLoopSchedule()),
+      connection_(mcpConnection(Value::object({}))) {}
+
+McpEndpointWatch::~McpEndpointWatch() {
+  if (cancel_) cancel_();
+}
+
+void McpEndpointWatch::start() {
+  if (asked_ == 0) ask();
+}
+
+void McpEndpointWatch::ask() {
+  cancel_ = nullptr;
+  ++asked_;
+  Value info = appInfo_();
+  std::string text = toJson(info);
+  if (text != lastInfo_) {
+    lastInfo_ = text;
+    connection_ = mcpConnection(info);
+    if (changed_) changed_(connection_);
+  }
+  if (!connection_.running && asked_ <= kMaxRetries)
+    cancel_ = schedule_(kIntervalMs, [this] { ask(); });
+}
+
 }  // namespace vexa::tools

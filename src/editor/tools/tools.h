@@ -84,6 +84,15 @@ Value promptEntries();
 const char* serverInstructions();
 
 // ---------------------------------------------------------------------------
+// Timers
+
+// Runs `task` after `ms` on the main loop; the returned function cancels it
+// (harmless once the task ran). Tests put a clock of their own in its place.
+using Schedule = std::function<std::function<void()>(int ms, std::function<void()> task)>;
+// The GLib main loop's timers.
+Schedule mainLoopSchedule();
+
+// ---------------------------------------------------------------------------
 // Agent versions
 
 // After an agent's edit, a version of the edited document is recorded once the
@@ -92,8 +101,7 @@ const char* serverInstructions();
 class AgentVersionTimer {
  public:
   using Record = std::function<void(const std::string& document, const std::string& agent)>;
-  // Runs `task` after `ms` on the main loop; the returned function cancels it.
-  using Schedule = std::function<std::function<void()>(int ms, std::function<void()> task)>;
+  using Schedule = tools::Schedule;
 
   static constexpr int kDelayMs = 30000;
   static constexpr const char* kAgentLabel = "MCP agent";
@@ -136,5 +144,34 @@ struct McpConnection {
   std::string httpShown;
 };
 McpConnection mcpConnection(const Value& appInfo);
+
+// Learns whether the endpoint runs: asks `app_info` at start and, while its
+// `mcp` is null, again every 500 ms, at most 20 times. `changed` hears each
+// answer that differs from the last.
+class McpEndpointWatch {
+ public:
+  static constexpr int kIntervalMs = 500;
+  static constexpr int kMaxRetries = 20;
+
+  McpEndpointWatch(std::function<Value()> appInfo,
+                   std::function<void(const McpConnection&)> changed, Schedule schedule = nullptr);
+  ~McpEndpointWatch();
+  McpEndpointWatch(const McpEndpointWatch&) = delete;
+  McpEndpointWatch& operator=(const McpEndpointWatch&) = delete;
+
+  void start();
+  const McpConnection& connection() const { return connection_; }
+  int asked() const { return asked_; }
+
+ private:
+  void ask();
+  std::function<Value()> appInfo_;
+  std::function<void(const McpConnection&)> changed_;
+  Schedule schedule_;
+  std::function<void()> cancel_;
+  McpConnection connection_;
+  std::string lastInfo_;
+  int asked_ = 0;
+};
 
 }  // namespace vexa::tools

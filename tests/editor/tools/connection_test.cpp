@@ -48,3 +48,44 @@ TEST(McpConnection, TextsWithoutAnEndpoint) {
 
 }  // namespace
 }  // namespace vexa::tools
+
+namespace vexa::tools {
+namespace {
+
+TEST(McpEndpointWatch, AsksUntilTheEndpointIsKnownAtMostTwentyMoreTimes) {
+  std::vector<std::function<void()>> timers;
+  auto schedule = [&](int ms, std::function<void()> task) {
+    EXPECT_EQ(ms, 500);
+    timers.push_back(std::move(task));
+    return std::function<void()>([] {});
+  };
+  auto fire = [&] {
+    auto now = std::move(timers);
+    timers.clear();
+    for (auto& t : now) t();
+  };
+  Value info = Value::object({{"version", "0.0.23"}, {"mcp", nullptr}, {"exe", ""}});
+  std::vector<bool> heard;
+  McpEndpointWatch watch([&] { return info; }, [&](const McpConnection& c) { heard.push_back(c.running); },
+                         schedule);
+  watch.start();
+  EXPECT_EQ(watch.asked(), 1);
+  for (int i = 0; i < 3; ++i) fire();
+  EXPECT_EQ(watch.asked(), 4);
+  EXPECT_EQ(heard, (std::vector<bool>{false}));  // the same answer is heard once
+  info = info.with("mcp", Value::object({{"url", "http://127.0.0.1:47822/mcp"}, {"token", std::string(64, 'a')}}));
+  fire();
+  EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+  EXPECT_TRUE(timers.empty());  // known: no more asking
+  EXPECT_EQ(watch.connection().url, "http://127.0.0.1:47822/mcp");
+
+  // Never known: the start and twenty more.
+  McpEndpointWatch never([] { return Value::object({{"mcp", nullptr}}); }, nullptr, schedule);
+  never.start();
+  for (int i = 0; i < 30; ++i) fire();
+  EXPECT_EQ(never.asked(), 21);
+  EXPECT_FALSE(never.connection().running);
+}
+
+}  // namespace
+}  // namespace vexa::tools
