@@ -74,5 +74,37 @@ TEST(McpEndpoint, StartUpFillsTheStateAndAsksTheFrontEnd) {
   EXPECT_EQ(test::connectTo(*port), -1);
 }
 
+// A front end that hears the request but never answers: the connection gets
+// the time-out as a 503 once the bridge gives up.
+TEST(McpEndpoint, AnUnansweredRequestTimesOut) {
+  test::TempDir dir;
+  Host host(foldersIn(dir));
+  bridge::addCommands(host.commands(), host.bridge());
+  host.bridge().timeoutMs = 300;
+  int heard = 0;
+  host.events().listen("bridge:request", [&](const Value&) { ++heard; });
+  int base = test::freePortRange(1);
+  mcp_http::Listener listener;
+  mcp_http::ListenerOptions o;
+  o.firstPort = o.lastPort = base;
+  o.token = std::string(64, 'a');
+  o.bridge = [&host](const Value& params) {
+    return bridge::request(host.bridge(), host.events(), "mcp", params);
+  };
+  listener.start(o);
+  ASSERT_TRUE(listener.waitForPort());
+  auto reply = std::async(std::launch::async, [&] {
+    return test::exchange(base, test::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+                                           "Authorization: Bearer " + std::string(64, 'a') + "\r\n"));
+  });
+  ASSERT_TRUE(test::pumpUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  std::string raw = reply.get();
+  EXPECT_EQ(heard, 1);
+  EXPECT_EQ(raw.substr(0, raw.find("\r\n")), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_EQ(test::parseReply(raw).body,
+            R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Request timed out: mcp"}})");
+  EXPECT_EQ(bridge::pendingCount(host.bridge()), 0u);
+}
+
 }  // namespace
 }  // namespace vexa
