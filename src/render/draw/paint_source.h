@@ -1,0 +1,26 @@
+// Paints as Cairo sources. Private to the backend.
+#pragma once
+
+#include <cairo.h>
+
+#include "render/draw/painter.h"
+
+namespace vexa::draw {
+
+// A pattern painting `paint` over a layer box of `width` × `height` at the
+// current user space of `cr`; null when it draws nothing (a media key not
+// loaded). Opacity is part of the pattern. The caller destroys it.
+cairo_pattern_t* paintPattern(cairo_t* cr, const Paint& paint, double width, double height,
+                              const PaintOptions& options);
+
+// Fills the current path of `cr` with the paint (path preserved).
+void fillWithPaint(cairo_t* cr, const Paint& paint, double width, double height, const PaintOptions& options,
+                   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING);
+
+void setSourceColor(cairo_t* cr, const Rgba& c, double alpha = 1);
+
+// Media images decoded below their natural size carry that size (two doubles)
+// under this key, so placement does not depend on the decode level.
+const cairo_user_data_key_t* naturalSizeKey();
+
+}  // namespace vexa::draw

@@ -1,0 +1,63 @@
+// The Cairo backend: draws laid-out layers onto any cairo_t (the canvas's image
+// surface, an export's PNG, PDF or SVG surface).
+#pragma once
+
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include "render/draw/layer.h"
+
+namespace vexa::draw {
+
+// Decoded images by media key, at the resolution a draw needs.
+class MediaSource {
+ public:
+  virtual ~MediaSource() = default;
+  // An image surface for `key` good for covering `pixelWidth` × `pixelHeight`
+  // device pixels, or null while it is not loaded or cannot be decoded (the
+  // request is noted so the owner can load it). Owned by the source; valid
+  // until the draw returns.
+  virtual cairo_surface_t* image(const std::string& key, double pixelWidth, double pixelHeight) = 0;
+};
+
+// Text and icon glyphs, drawn through the text module.
+class TextEngine {
+ public:
+  virtual ~TextEngine() = default;
+  // The text block laid in a width × height box at the origin, coloured by the
+  // current source of `cr` (runs with their own colour keep it).
+  virtual void drawText(cairo_t* cr, const Value& block, double width, double height) = 0;
+  // One icon-font glyph centred in the box, coloured by the current source.
+  virtual void drawGlyph(cairo_t* cr, const Glyph& glyph, double width, double height) = 0;
+};
+
+struct PaintOptions {
+  MediaSource* media = nullptr;
+  TextEngine* text = nullptr;
+  // PDF and SVG surfaces: effects that need pixels are drawn into images of
+  // `rasterScale` pixels per unit and placed as pictures.
+  bool vector = false;
+  double rasterScale = 2;
+  // Only these layers are drawn (their descendants with them); others are
+  // passed through to reach their children.
+  const std::unordered_set<std::string>* onlyKeys = nullptr;
+  // Skip the fast-mode extras (blurs drawn at lower resolution).
+  bool fast = false;
+};
+
+// Draws `layer` (placed by its box in the current user space of `cr`).
+void paintLayer(cairo_t* cr, const Layer& layer, const PaintOptions& options);
+
+// The outline of the layer's own shape in its box space (empty for text,
+// icons drawn as glyphs, and groups without a boolean operation).
+geometry::Path shapeOf(const Layer& layer);
+
+// What the layer can touch in its parent's space: its box, its children's
+// overflow, strokes, shadows and blurs. Computed once after layout and kept
+// in `Layer::visual`.
+void computeVisualBounds(Layer& layer);
+
+}  // namespace vexa::draw
