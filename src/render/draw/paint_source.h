@@ -19,8 +19,4 @@ void fillWithPaint(cairo_t* cr, const Paint& paint, double width, double height,
 
 void setSourceColor(cairo_t* cr, const Rgba& c, double alpha = 1);
 
-// Media images decoded below their natural size carry that size (two doubles)
-// under this key, so placement does not depend on the decode level.
-const cairo_user_data_key_t* naturalSizeKey();
-
 }  // namespace vexa::draw

@@ -23,6 +23,11 @@ class MediaSource {
   virtual cairo_surface_t* image(const std::string& key, double pixelWidth, double pixelHeight) = 0;
 };
 
+// Images a MediaSource hands out decoded below their natural size carry that
+// size (two doubles, width and height) under this key, so placement does not
+// depend on the decode level.
+const cairo_user_data_key_t* naturalSizeKey();
+
 // Text and icon glyphs, drawn through the text module.
 class TextEngine {
  public:
