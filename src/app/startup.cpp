@@ -161,12 +161,11 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   // connection outlives the host it asks.
   bridge::shutDown(host->bridge());
   mcp->stop();
-  std::string exe = host->folders().exe;
-  host.reset();
   if (exit.restart) {
     // The lock's descriptor closes on exec, so the new process can take it.
-    restartProcess(exe, argv0, allArgs);
+    restartProcess(host->folders().exe, argv0, allArgs);
   }
+  // The front end goes before the host it calls, the host before the instance lock.
   return exit.code;
 }
 
