@@ -2,37 +2,70 @@
 
 #include <gtkmm.h>
 
+#include <memory>
+
+#include "ui/canvas_view.h"
+#include "ui/dialogs.h"
+#include "ui/layers_panel.h"
 #include "ui/mcp_dialog.h"
+#include "ui/properties_panel.h"
+#include "ui/tab_strip.h"
 
 namespace vexa {
 
 class Host;
 class FrontEnd;
+class Editor;
 
-// The editor window: top bar, tab bar, the layers panel, the canvas and the
-// properties panel. Label `main`.
+// The editor window: top bar, tab bar, the pages and layers panel, the canvas
+// and the properties panel, with the notices over the canvas. Label `main`.
 class MainWindow : public Gtk::ApplicationWindow {
  public:
   MainWindow(Host& host, FrontEnd& frontEnd);
+  ~MainWindow() override;
 
   void showTitle(const std::string& documentName, bool dirty);
 
  private:
   bool onCloseRequest();
+  void refresh();
+  void showToast();
+  void addActions();
+  bool onKey(guint key, guint code, Gdk::ModifierType state);
+  void open();
+  void updateActions();
 
   Host& host_;
   FrontEnd& frontEnd_;
+  Editor& editor_;
+  WindowDialogs dialogs_;
+  std::uint64_t subscription_ = 0;
+  std::uint64_t toastShown_ = 0;
+  sigc::connection toastTimer_;
+
   Gtk::HeaderBar header_;
   Gtk::Label titleLabel_;
+  Gtk::MenuButton menuButton_;
+  Gtk::Button undoButton_;
+  Gtk::Button redoButton_;
+  Gtk::MenuButton zoomButton_;
   McpButton mcpButton_;
+
   Gtk::Box root_{Gtk::Orientation::VERTICAL};
-  Gtk::Box tabBar_{Gtk::Orientation::HORIZONTAL};
-  Gtk::Label tabLabel_;
+  TabStrip tabStrip_;
+  Gtk::Box diskBar_{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Label diskText_;
+  Gtk::Button keepMine_;
+  Gtk::Button reload_;
   Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
   Gtk::Paned rightSplit_{Gtk::Orientation::HORIZONTAL};
-  Gtk::Box layers_{Gtk::Orientation::VERTICAL};
-  Gtk::Box canvas_{Gtk::Orientation::VERTICAL};
-  Gtk::Box properties_{Gtk::Orientation::VERTICAL};
+  LayersPanel layers_;
+  Gtk::Overlay canvasOverlay_;
+  CanvasView canvas_;
+  Gtk::Revealer toastRevealer_;
+  Gtk::Label toastLabel_;
+  PropertiesPanel properties_;
+  Glib::RefPtr<Gio::SimpleActionGroup> actions_;
 };
 
 }  // namespace vexa

@@ -39,7 +39,8 @@ bool referenceExists(const Tab& tab, std::string_view reference) {
 }
 
 bool hasPage(const Value& document, std::string_view pageId) {
-  for (const Value& page : pagesOf(document).asArray())
+  Value pages = pagesOf(document);
+  for (const Value& page : pages.asArray())
     if (page["id"].asString() == pageId) return true;
   return false;
 }

@@ -1,0 +1,67 @@
+// The canvas: the current page drawn by the renderer, with pan and zoom,
+// selection by click and shift-click, a hover outline and dragging layers.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "editor/shell/shell.h"
+#include "ui/canvas_renderer.h"
+
+namespace vexa {
+
+class CanvasView : public Gtk::DrawingArea {
+ public:
+  explicit CanvasView(Editor& editor);
+
+  // The editor changed: draw again.
+  void refresh();
+  void zoomBy(double factor);
+  void zoomToActualSize();
+  void fitToContent();
+  // Held Space turns a drag into panning.
+  void setSpaceHeld(bool held);
+  double zoom() const;
+
+ private:
+  void onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void drawLabels(const Cairo::RefPtr<Cairo::Context>& cr, const View& view);
+  void outline(const Cairo::RefPtr<Cairo::Context>& cr, const View& view, const std::string& uid,
+               bool selected);
+  Point toCanvas(double x, double y) const;
+  // The layer a click at a canvas point picks: the top-level layer, or the one
+  // of its layers already selected, or (double click) one level deeper.
+  std::optional<std::string> pick(const Point& p, bool deeper) const;
+
+  void onPress(int presses, double x, double y);
+  void onDragBegin(double x, double y);
+  void onDragUpdate(double dx, double dy);
+  void onDragEnd(double dx, double dy);
+  bool onScroll(double dx, double dy);
+  void onMotion(double x, double y);
+
+  Editor& editor_;
+  std::unique_ptr<CanvasRenderer> renderer_;
+  std::optional<std::string> hovered_;
+  bool spaceHeld_ = false;
+
+  enum class DragMode { None, Pan, Move };
+  DragMode drag_ = DragMode::None;
+  View dragStartView_;
+  std::map<std::string, Point> dragOrigins_;  // canvas positions of the layers moved
+  bool moved_ = false;
+  Point pointer_;
+
+  Glib::RefPtr<Gtk::GestureDrag> dragGesture_;
+  Glib::RefPtr<Gtk::GestureDrag> panGesture_;
+  Glib::RefPtr<Gtk::GestureClick> click_;
+  Glib::RefPtr<Gtk::EventControllerScroll> scroll_;
+  Glib::RefPtr<Gtk::EventControllerMotion> motion_;
+};
+
+}  // namespace vexa

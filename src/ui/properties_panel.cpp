@@ -1,0 +1,183 @@
+#include "ui/properties_panel.h"
+
+#include "base/js.h"
+#include "editor/document/document.h"
+
+namespace vexa {
+
+namespace {
+
+Gtk::Label* sectionTitle(const char* text) {
+  auto* label = Gtk::make_managed<Gtk::Label>(text);
+  label->set_xalign(0);
+  label->add_css_class("panel-title");
+  return label;
+}
+
+// The field's value as the person reads it.
+std::string shown(const Value& v) {
+  if (v.isNumber()) return js::numberToString(v.asNumber());
+  if (v.isString()) return v.asString();
+  if (v.isBool()) return v.asBool() ? "true" : "false";
+  if (v.isArray() && v.size() > 0 && v[v.size() - 1].isString()) return v[v.size() - 1].asString();
+  if (v.isObject() && v["type"].asString() == "color") return v["color"].asString();
+  return "";
+}
+
+}  // namespace
+
+PropertiesPanel::PropertiesPanel(Editor& editor) : Gtk::Box(Gtk::Orientation::VERTICAL), editor_(editor) {
+  add_css_class("panel");
+  add_css_class("properties-panel");
+  set_size_request(260, -1);
+  append(*sectionTitle("DESIGN"));
+
+  empty_.set_text("Select a layer to see its properties.");
+  empty_.add_css_class("dim");
+  empty_.set_wrap(true);
+  empty_.set_margin(14);
+  empty_.set_xalign(0);
+  append(empty_);
+
+  heading_.set_xalign(0);
+  heading_.add_css_class("layer-heading");
+  heading_.set_ellipsize(Pango::EllipsizeMode::END);
+  kind_.set_xalign(0);
+  kind_.add_css_class("dim");
+  kind_.add_css_class("layer-kind");
+  fields_.append(heading_);
+  fields_.append(kind_);
+
+  for (Gtk::Grid* grid : {&layout_, &look_, &text_}) {
+    grid->set_row_spacing(6);
+    grid->set_column_spacing(8);
+    grid->set_margin_start(12);
+    grid->set_margin_end(12);
+    grid->set_margin_bottom(10);
+    grid->set_column_homogeneous(true);
+  }
+  addField(layout_, 0, 0, "Name", "name", false, 2);
+  addField(layout_, 1, 0, "X", "x", true);
+  addField(layout_, 1, 1, "Y", "y", true);
+  addField(layout_, 2, 0, "W", "width", true);
+  addField(layout_, 2, 1, "H", "height", true);
+  fields_.append(*sectionTitle("LAYOUT"));
+  fields_.append(layout_);
+
+  addField(look_, 0, 0, "Fill", "fill", false, 2);
+  addField(look_, 1, 0, "Opacity", "opacity", true);
+  addField(look_, 1, 1, "Radius", "cornerRadius", true);
+  fields_.append(*sectionTitle("APPEARANCE"));
+  fields_.append(look_);
+
+  addField(text_, 0, 0, "Text", "content", false, 2);
+  addField(text_, 1, 0, "Size", "fontSize", true);
+  addField(text_, 1, 1, "Weight", "fontWeight", false);
+  textTitle_.set_text("TEXT");
+  textTitle_.set_xalign(0);
+  textTitle_.add_css_class("panel-title");
+  fields_.append(textTitle_);
+  fields_.append(text_);
+  append(fields_);
+  refresh();
+}
+
+Gtk::Entry* PropertiesPanel::addField(Gtk::Grid& grid, int row, int column, const char* label,
+                                      const std::string& key, bool numeric, int span) {
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  box->add_css_class("field");
+  auto* caption = Gtk::make_managed<Gtk::Label>(label);
+  caption->add_css_class("field-label");
+  caption->set_size_request(numeric ? 14 : 44, -1);
+  caption->set_xalign(0);
+  auto* entry = Gtk::make_managed<Gtk::Entry>();
+  entry->set_hexpand(true);
+  entry->set_width_chars(4);
+  entry->add_css_class("field-entry");
+  box->append(*caption);
+  box->append(*entry);
+  grid.attach(*box, column, row, span, 1);
+  entries_.push_back({key, numeric, entry, box});
+  Field field = entries_.back();
+  entry->signal_activate().connect([this, field] { apply(field); });
+  auto focus = Gtk::EventControllerFocus::create();
+  focus->signal_leave().connect([this, field] { apply(field); });
+  entry->add_controller(focus);
+  return entry;
+}
+
+void PropertiesPanel::apply(const Field& field) {
+  if (loading_ || shownUid_.empty()) return;
+  const Tab& tab = editor_.active();
+  auto found = locateNode(tab.doc, shownUid_);
+  if (!found) return;
+  const Value& node = found->found.node;
+  std::string text = field.entry->get_text();
+  Value value;
+  if (field.numeric) {
+    if (text.empty()) return;
+    char* end = nullptr;
+    double n = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0' || !std::isfinite(n)) {
+      field.entry->set_text(shown(node[field.key]));  // not a number: put the value back
+      return;
+    }
+    if (field.key == "opacity") n = std::clamp(n, 0.0, 1.0);
+    if ((field.key == "width" || field.key == "height" || field.key == "fontSize") && n < 0) n = 0;
+    value = n;
+  } else {
+    if (text == shown(node[field.key])) return;
+    value = text;
+    if (text.empty() && field.key != "content") value = Value();  // an empty field removes it
+  }
+  if (node[field.key] == value) return;
+  if (field.key == "content" && node["spans"].isArray()) {
+    // The runs must add up to the content; edited whole, they go.
+    editor_.commit(updateNode(tab.doc, shownUid_, [&](const Value& n) {
+      return n.with("content", value).without("spans");
+    }));
+    return;
+  }
+  editor_.commit(updateNode(tab.doc, shownUid_, Value::object({{field.key, value}})));
+}
+
+void PropertiesPanel::refresh() {
+  const Tab& tab = editor_.active();
+  std::string uid;
+  if (tab.selection.size() == 1 && tab.selection[0].find('/') == std::string::npos) uid = tab.selection[0];
+  Value node;
+  if (!uid.empty())
+    if (auto found = locateNode(tab.doc, uid)) node = found->found.node;
+  if (node.isUndefined()) uid.clear();
+  // Leave fields alone while the same layer shows the same values (typing).
+  if (loaded_ && uid == shownUid_ && node.sameAs(shownNode_)) return;
+  loaded_ = true;
+  shownUid_ = uid;
+  shownNode_ = node;
+  empty_.set_visible(uid.empty());
+  fields_.set_visible(!uid.empty());
+  if (tab.selection.size() > 1) empty_.set_text(std::to_string(tab.selection.size()) + " layers selected.");
+  else empty_.set_text("Select a layer to see its properties.");
+  if (!uid.empty()) load();
+}
+
+void PropertiesPanel::load() {
+  loading_ = true;
+  const Value& node = shownNode_;
+  std::string type = node["type"].asString();
+  heading_.set_text(node["name"].isString() ? node["name"].asString() : type);
+  kind_.set_text(node["component"].asBool() ? "Component" : type.empty() ? "" : std::string(1, std::toupper(type[0])) + type.substr(1));
+  bool isText = type == "text" || type == "note";
+  textTitle_.set_visible(isText);
+  text_.set_visible(isText);
+  for (Field& field : entries_) {
+    field.entry->set_text(shown(node[field.key]));
+    // Groups take their size from their children.
+    bool sizeless = type == "group" && (field.key == "width" || field.key == "height");
+    field.entry->set_sensitive(!sizeless);
+    if (!node.has(field.key)) field.entry->set_placeholder_text(field.key == "width" || field.key == "height" ? "hug" : "");
+  }
+  loading_ = false;
+}
+
+}  // namespace vexa
