@@ -271,5 +271,6 @@ std::string ruleDate();
 
 }  // namespace vexa
 
+#include "editor/document/prototype.h"
 #include "editor/document/tokens.h"
 
