@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "base/error.h"
+#include "editor/document/vexa_file/vexa_file.h"
 
 namespace vexa::file {
 
-enum class Compression : std::uint8_t { Stored, Deflated };
-
-// One entry as it goes into or comes out of a package; `data` holds raw bytes.
-struct ZipEntry {
-  std::string name;
-  std::string data;
-  Compression compression = Compression::Deflated;
-};
+using ZipEntry = PackageEntry;
 
 // An entry ready to be laid down: its bytes already compressed (or not) and
 // its CRC-32 computed, so that callers can cache all of it per entry.
