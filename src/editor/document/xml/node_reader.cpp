@@ -33,15 +33,6 @@ std::string pinFromFile(std::string_view pin) {
   return std::string(pin);
 }
 
-bool isKnownChild(std::string_view tag) {
-  static constexpr std::string_view kTags[] = {
-      "Theme", "Track", "LayoutGrid", "Guide", "Space3d", "Fill", "Stroke", "TextPath", "Extra",
-      "Span", "Shadow", "Blur", "BackdropBlur", "ShaderEffect", "Glass"};
-  for (auto t : kTags)
-    if (tag == t) return true;
-  return isMetadataElement(tag);
-}
-
 class NodeReader {
  public:
   NodeReader(const Element& e, const ReadPlace& place, ReadContext& ctx)
