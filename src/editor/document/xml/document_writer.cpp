@@ -168,14 +168,22 @@ Element fontsAndPages(const Value& doc, const std::string& documentId, WriteCont
   return root;
 }
 
-std::string contextFingerprint(const Value& doc, const Libraries& libraries, const WriteContext& ctx,
+// What every part depends on besides its own node: the top-level ids and uids,
+// the components (by the caller's records, held so identities stay unique),
+// the token tables and the libraries.
+std::string contextFingerprint(const Value& doc, const Value& original, const Libraries& libraries,
                                std::vector<Value>& held) {
   std::string fp;
   for (const auto& node : doc["children"].asArray())
     fp += node["id"].asString() + "|" + node["uid"].asString() + ";";
   fp += "#";
-  for (const auto& [uid, component] : ctx.components) {
-    fp += uid + "@" + std::to_string(reinterpret_cast<std::uintptr_t>(component.identity())) + ";";
+  std::vector<Value> components;
+  std::unordered_set<std::string> seen;
+  collectComponents(original["children"], components, seen);
+  collectComponents(original["components"], components, seen);
+  for (const auto& component : components) {
+    fp += component["uid"].asString() + "@" +
+          std::to_string(reinterpret_cast<std::uintptr_t>(component.identity())) + ";";
     held.push_back(component);
   }
   fp += "#" + canonicalJson(doc["variables"]) + canonicalJson(doc["themes"]);
@@ -205,7 +213,7 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
   ConversionCache::Impl scratch;
   ConversionCache::Impl& c = cache ? cache->impl() : scratch;
   std::vector<Value> held;
-  std::string context = contextFingerprint(doc, libraries, ctx, held);
+  std::string context = contextFingerprint(doc, document, libraries, held);
   if (context != c.context) {
     c.parts.clear();
     c.context = std::move(context);
@@ -214,9 +222,11 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
   c.converted = 0;
   std::unordered_map<std::string, ConversionCache::Impl::Part> nextParts;
 
-  auto part = [&](const std::string& name, const Value& node, RootKind root) {
+  // Parts are cached by the caller's node records: the planned copies are new
+  // whenever ids are assigned, the caller's stay the same while nothing changes.
+  auto part = [&](const std::string& name, const Value& node, const Value& original, RootKind root) {
     auto it = c.parts.find(name);
-    if (it != c.parts.end() && it->second.node.sameAs(node)) {
+    if (it != c.parts.end() && it->second.node.sameAs(original)) {
       for (const auto& n : it->second.notes) ctx.note(n);
       out.files.emplace_back(name, it->second.text);
       nextParts[name] = std::move(it->second);
@@ -233,12 +243,15 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
     ctx.report = std::move(before);
     for (const auto& n : notes) ctx.note(n);
     out.files.emplace_back(name, text);
-    nextParts[name] = ConversionCache::Impl::Part{node, std::move(text), std::move(notes)};
+    nextParts[name] = ConversionCache::Impl::Part{original, std::move(text), std::move(notes)};
   };
 
   // Screens, and the page entries of top-level nodes.
   std::vector<Element> topLevel;
+  const Array& originals = document["children"].asArray();
+  std::size_t index = 0;
   for (const auto& node : doc["children"].asArray()) {
+    const Value& original = originals[index++];
     if (!node.isObject()) continue;
     if (node["component"].asBool()) {
       Place place;
@@ -247,15 +260,18 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
       continue;
     }
     topLevel.emplace_back();
-    part("screens/" + node["id"].asString() + ".xml", node, RootKind::Screen);
+    part("screens/" + node["id"].asString() + ".xml", node, original, RootKind::Screen);
   }
 
-  std::vector<Value> components;
-  std::unordered_set<std::string> seen;
+  std::vector<Value> components, originalComponents;
+  std::unordered_set<std::string> seen, seenOriginal;
   collectComponents(doc["children"], components, seen);
   collectComponents(doc["components"], components, seen);
-  for (const auto& component : components)
-    part("components/" + component["id"].asString() + ".xml", component, RootKind::Component);
+  collectComponents(document["children"], originalComponents, seenOriginal);
+  collectComponents(document["components"], originalComponents, seenOriginal);
+  for (std::size_t i = 0; i < components.size(); ++i)
+    part("components/" + components[i]["id"].asString() + ".xml", components[i],
+         i < originalComponents.size() ? originalComponents[i] : components[i], RootKind::Component);
 
   out.files.emplace_back("document.xml", writeXml(fontsAndPages(doc, out.documentId, ctx, topLevel)));
   if (auto comments = writeCommentsPart(doc)) out.files.emplace_back("comments.xml", *comments);

@@ -73,6 +73,14 @@ class NodeReader {
       }
     }
     if (place_.override && !place_.tableKind.empty() && kind_ != "instance") tableKind = place_.tableKind;
+    // Inside a component, remember where each readable id leads, for override paths.
+    if (!place_.override && !place_.scope.empty()) {
+      if (const std::string* id = e_.attribute("id")) {
+        const std::string* of = e_.attribute("of");
+        ctx_.scopes[place_.scope][*id] =
+            ScopeEntry{node_.get("uid").asString(), of ? *of : std::string(), kind_};
+      }
+    }
     bit_ = kindBit(tableKind, boolean_);
     override_ = place_.override || kind_ == "instance";
 

@@ -129,6 +129,8 @@ class NodeWriter {
       rest_.erase("of");
     }
     if (place_.root == RootKind::Component) rest_.erase("component");
+    // A top-level node's page is said by the Page that lists it.
+    if (!place_.nested) rest_.erase("page");
 
     simpleFields();
     position();
@@ -297,7 +299,16 @@ class NodeWriter {
     } else {
       for (auto [key, attr, minimum] : {std::tuple{"width", "w", &minW}, std::tuple{"height", "h", &minH}}) {
         const Value& v = node_[key];
-        if (v.isUndefined()) continue;
+        if (v.isUndefined()) {
+          // An instance that does not size itself fills where its component fills.
+          if (type_ == "instance" && place_.inAutoLayout && !node_["absolute"].asBool()) {
+            if (const Value* c = ctx_.componentOf(node_)) {
+              const std::string& s = (*c)[key].asString();
+              if (s == "fill" || (s.starts_with("fill(") && s.ends_with(")"))) e_.set(attr, "fill");
+            }
+          }
+          continue;
+        }
         auto text = sizeText(v, attr, minimum);
         if (!text) continue;
         rest_.erase(key);
