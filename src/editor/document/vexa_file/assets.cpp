@@ -173,56 +173,13 @@ Result<std::string> fromBase64(std::string_view text) {
   return out;
 }
 
-std::string folderOf(std::string_view path) {
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  std::size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
-  return p.substr(0, slash);
-}
-
-std::string resolvePath(std::string_view folder, std::string_view path) {
-  std::string p(path);
-  std::replace(p.begin(), p.end(), '\\', '/');
-  const bool drive = p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
-  std::string joined;
-  if (!p.empty() && p[0] == '/') joined = p;
-  else if (drive) joined = p;
-  else {
-    std::string f(folder);
-    std::replace(f.begin(), f.end(), '\\', '/');
-    joined = f.empty() ? p : (f.back() == '/' ? f + p : f + "/" + p);
-  }
-  if (drive && joined == p) return p;  // a drive-letter path is used unchanged
-  // Apply "." and ".." segments.
-  const bool absolute = !joined.empty() && joined[0] == '/';
-  std::vector<std::string> parts;
-  std::stringstream ss(joined);
-  std::string seg;
-  while (std::getline(ss, seg, '/')) {
-    if (seg.empty() || seg == ".") continue;
-    if (seg == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!absolute) parts.push_back("..");
-      continue;
-    }
-    parts.push_back(seg);
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += '/';
-    out += parts[i];
-  }
-  return out;
-}
-
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string folder = folderOf(path);
-  std::string base = path.substr(folder.empty() ? 0 : folder.size() + (folder == "/" ? 0 : 1));
+  // Beside the target, so the rename stays on one file system.
+  std::size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::random_device rd;
-  std::string tmp = (folder.empty() ? std::string() : folder + "/") + "." + base + ".tmp-" +
-                    std::to_string(rd());
+  std::string tmp = folder + "." + base + ".tmp-" + std::to_string(rd());
   {
     std::FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return fail("Could not write " + path + ": " + g_strerror(errno));

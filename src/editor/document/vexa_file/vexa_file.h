@@ -20,6 +20,7 @@
 
 #include "base/error.h"
 #include "base/value.h"
+#include "editor/document/xml/design_xml.h"
 
 namespace vexa {
 class Libraries;
@@ -142,12 +143,6 @@ FileAccess& localFiles();
 // Writes through a temporary file beside the target, renamed over it.
 Status writeFileAtomically(const std::string& path, std::string_view bytes);
 
-// The folder of a path ("" for a bare name), and a path resolved against a
-// folder: backslashes become "/", "." and ".." are applied, absolute paths and
-// drive-letter paths are taken as they are.
-std::string folderOf(std::string_view path);
-std::string resolvePath(std::string_view folder, std::string_view path);
-
 std::string toBase64(std::string_view bytes);
 Result<std::string> fromBase64(std::string_view text);
 
@@ -156,10 +151,7 @@ Result<std::string> fromBase64(std::string_view text);
 
 // Laid-out boxes of one screen: per node of the screen's tree (depth-first,
 // the screen first), its uid and [x, y, width, height] relative to the screen.
-struct LayoutBox {
-  std::string uid;
-  double x = 0, y = 0, width = 0, height = 0;
-};
+using LayoutBox = xml::LayoutBox;
 // The renderer's current layout, as the saver asks for it. Wired to the
 // renderer by the editor; absent, no layout cache is written.
 class LayoutSource {
@@ -177,7 +169,7 @@ enum class SaveReason { Autosave, Save };
 
 struct OpenedDocument {
   Value doc;
-  std::unique_ptr<Libraries> libraries;
+  std::shared_ptr<const Libraries> libraries;
   std::vector<std::string> report;
 };
 
@@ -210,8 +202,8 @@ class VexaFiles {
                                  const LayoutSource* layout = nullptr);
 
   // Loads the libraries a document imports, from beside `documentPath`.
-  std::unique_ptr<Libraries> loadLibraries(const std::string& documentPath, const Value& doc,
-                                           std::vector<std::string>* log = nullptr);
+  std::shared_ptr<const Libraries> loadLibraries(const std::string& documentPath, const Value& doc,
+                                                 std::vector<std::string>* log = nullptr);
 
   AssetStore& assets();
   // Drops caches for paths and documents no longer open (carried entries

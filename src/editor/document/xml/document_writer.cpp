@@ -281,6 +281,7 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
 
   c.parts = std::move(nextParts);
   out.report = std::move(ctx.report);
+  out.document = doc;
   return out;
 }
 
