@@ -1,0 +1,77 @@
+#include "app/convert/convert_tool.h"
+
+#include <cstdio>
+
+#include "base/js.h"
+#include "editor/document/document.h"
+#include "editor/document/vexa_file/vexa_file.h"
+
+namespace vexa {
+
+namespace {
+
+bool endsWith(const std::string& path, std::string_view ext) {
+  return path.size() >= ext.size() && js::lower(path.substr(path.size() - ext.size())) == ext;
+}
+
+void printLines(const std::vector<std::string>& lines) {
+  for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int runConvertTool(const std::vector<std::string>& rawArgs) {
+  std::vector<std::string> args = rawArgs;
+  if (!args.empty() && args[0] == "convert") args.erase(args.begin());
+  if (args.size() != 2) {
+    std::fputs("Usage: vexa convert INPUT OUTPUT\n"
+               "  INPUT   a .vexa file or a .json document\n"
+               "  OUTPUT  a .vexa file, or a .json file for the document model\n",
+               stderr);
+    return 2;
+  }
+  const std::string& input = args[0];
+  const std::string& output = args[1];
+  const bool toVexa = endsWith(output, ".vexa");
+  if (!toVexa && !endsWith(output, ".json")) return refuse("vexa convert writes .vexa or .json files only.");
+
+  file::VexaFiles files;
+  Value doc;
+  std::shared_ptr<const Libraries> libraries;
+  if (endsWith(input, ".vexa")) {
+    auto opened = files.openFile(input);
+    if (!opened) return refuse(opened.error());
+    printLines(opened->report);
+    doc = opened->doc;
+    libraries = opened->libraries;
+  } else if (endsWith(input, ".json")) {
+    auto bytes = file::localFiles().readBytes(input);
+    if (!bytes) return refuse(bytes.error());
+    JsonParse parsed = parseJson(*bytes);
+    if (!parsed.ok()) return refuse(input + ": " + parsed.error);
+    if (!parsed.value.isObject()) return refuse(input + ": not a design document (the JSON is not an object).");
+    doc = normalizeDocument(parsed.value);
+    std::vector<std::string> log;
+    libraries = files.loadLibraries(input, doc, &log);
+    printLines(log);
+  } else {
+    return refuse("vexa convert reads .vexa or .json files only.");
+  }
+
+  if (toVexa) {
+    auto saved = files.saveFile(doc, *libraries, output, file::SaveReason::Save);
+    if (!saved) return refuse(saved.error());
+    printLines(saved->report);
+    return 0;
+  }
+  auto written = file::writeFileAtomically(output, toJson(doc, 2) + "\n");
+  if (!written) return refuse(written.error());
+  return 0;
+}
+
+}  // namespace vexa
