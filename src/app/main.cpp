@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/convert/convert_tool.h"
 #include "app/startup.h"
 #include "host/host.h"
 #include "host/mcp_stdio/stdio_relay.h"
@@ -14,6 +15,7 @@ constexpr const char* kUsage =
     "Usage: vexa [FILE.vexa]            open the editor (headless when there is no display)\n"
     "       vexa --headless [FILE]      run the editor without a window\n"
     "       vexa --mcp-stdio            relay MCP messages between stdio and the running editor\n"
+    "       vexa convert INPUT OUTPUT   convert between .vexa files and JSON documents\n"
     "       vexa --version | --help\n";
 
 }  // namespace
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+
+  if (!args.empty() && args[0] == "convert")
+    return vexa::runConvertTool(std::vector<std::string>(args.begin() + 1, args.end()));
 
   vexa::EditorMode mode = vexa::EditorMode::Window;
   std::vector<std::string> rest;
