@@ -2,6 +2,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <set>
 #include <tuple>
 
 #include "base/js.h"
@@ -116,9 +117,14 @@ Element fontsAndPages(const Value& doc, const std::string& documentId, WriteCont
     root.add(std::move(imp));
   }
 
-  std::vector<FontFace> fonts{{"Inter", 400, false}};
-  collectFonts(doc["children"], fonts);
-  collectFonts(doc["components"], fonts);
+  std::vector<FontFace> all{{"Inter", 400, false}};
+  collectFonts(doc["children"], all);
+  collectFonts(doc["components"], all);
+  // Distinct faces first: collation is slow and most text shares a few faces.
+  std::set<std::tuple<std::string, int, bool>> distinct;
+  for (const auto& f : all) distinct.emplace(f.family, f.weight, f.italic);
+  std::vector<FontFace> fonts;
+  for (const auto& [family, weight, italic] : distinct) fonts.push_back({family, weight, italic});
   std::sort(fonts.begin(), fonts.end(), [](const FontFace& a, const FontFace& b) {
     int c = g_utf8_collate(a.family.c_str(), b.family.c_str());
     if (c != 0) return c < 0;

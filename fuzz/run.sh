@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in build-fuzz/ and runs each for a while.
+#   fuzz/run.sh            20 seconds per target (the test suite runs this)
+#   fuzz/run.sh 1800       a longer run; new inputs land in build-fuzz/corpus/
+# Prints each target's executions; a crash leaves its input in build-fuzz/ and fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+build="${VEXA_FUZZ_BUILD:-build-fuzz}"
+
+if [[ ! -f "$build/build.ninja" ]]; then
+  CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DVEXA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+ninja -C "$build" -j "${VEXA_FUZZ_JOBS:-2}" >/dev/null
+
+status=0
+for target in zip_reader xml_reader; do
+  seeds="fuzz/corpus/${target%%_reader}"
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
+  log="$build/$target.log"
+  if "$build/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -max_len=65536 \
+      -artifact_prefix="$build/$target-" -print_final_stats=1 >"$log" 2>&1; then
+    runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
+    echo "fuzz_$target: ${runs:-?} executions in ${seconds}s, no failure"
+  else
+    echo "fuzz_$target: FAILED, see $log"
+    tail -n 30 "$log"
+    status=1
+  fi
+done
+exit $status
