@@ -307,3 +307,59 @@ TEST(VexaFile, AssetNamesAndMediaTypes) {
 
 }  // namespace
 }  // namespace vexa::file
+
+namespace vexa::file {
+namespace {
+
+TEST(VexaFile, LinkedLibrariesLoadFromBesideTheDocument) {
+  TempFolder dir;
+  VexaFiles files;
+  Value lib = parseOrDie(R"j({"documentId": "lbr12345", "children": [
+      {"uid": "cmp0000000000001", "type": "frame", "name": "Button", "component": true, "width": 120, "height": 40,
+       "children": [{"uid": "cmp0000000000002", "type": "text", "name": "Label", "content": "OK"}]}],
+      "variables": {"brandColor": {"type": "color", "value": "#3355ff"}}})j");
+  ASSERT_TRUE(files.saveFile(lib, Libraries{}, dir / "lib.vexa").ok());
+
+  Value doc = parseOrDie(R"j({"documentId": "dcm12345", "imports": {"ui": "lib.vexa"}, "children": [
+      {"uid": "scr0000000000001", "type": "frame", "name": "Home", "fill": "$ui:brandColor", "children": [
+        {"uid": "nst0000000000001", "type": "instance", "name": "Go", "of": "ui:cmp0000000000001",
+         "overrides": {"ui:cmp0000000000002": {"content": "Go"}}}]}]})j");
+  std::vector<std::string> log;
+  auto libraries = files.loadLibraries(dir / "main.vexa", doc, &log);
+  EXPECT_TRUE(log.empty());
+  ASSERT_TRUE(libraries->find("ui"));
+  auto saved = files.saveFile(doc, *libraries, dir / "main.vexa");
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  auto unpacked = unpackVexa(saved->bytes);
+  const std::string& home = unpacked->files.at("screens/home.xml");
+  EXPECT_NE(home.find("fill=\"{ui:brand-color}\""), std::string::npos) << home;
+  EXPECT_NE(home.find("of=\"ui:button\""), std::string::npos) << home;
+  EXPECT_NE(home.find("<Text at=\"label\">Go</Text>"), std::string::npos) << home;
+  EXPECT_NE(unpacked->files.at("document.xml").find("<Import alias=\"ui\" src=\"lib.vexa\" />"), std::string::npos);
+
+  VexaFiles reader;
+  auto opened = reader.openFile(dir / "main.vexa");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const Value& screen = opened->doc["children"][0];
+  EXPECT_EQ(screen["fill"].asString(), "$ui:brandColor");
+  EXPECT_EQ(screen["children"][0]["of"].asString(), "ui:cmp0000000000001");
+  EXPECT_EQ(screen["children"][0]["overrides"]["cmp0000000000002"]["content"].asString(), "Go");
+}
+
+TEST(VexaFile, AMissingLibraryIsLoggedAndTheDocumentStillOpens) {
+  TempFolder dir;
+  VexaFiles files;
+  Value doc = parseOrDie(R"j({"documentId": "dcm12345", "imports": {"ui": "gone.vexa"}, "children": [
+      {"uid": "scr0000000000001", "type": "frame", "name": "Home", "children": [
+        {"uid": "nst0000000000001", "type": "instance", "of": "ui:cmp0000000000001"}]}]})j");
+  ASSERT_TRUE(files.saveFile(doc, Libraries{}, dir / "main.vexa").ok());
+  VexaFiles reader;
+  auto opened = reader.openFile(dir / "main.vexa");
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_EQ(opened->report.size(), 1u);
+  EXPECT_EQ(opened->report[0], "Failed to load import ui -> " + (dir / "gone.vexa"));
+  EXPECT_EQ(opened->doc["children"][0]["children"][0]["of"].asString(), "ui:cmp0000000000001");
+}
+
+}  // namespace
+}  // namespace vexa::file
