@@ -335,7 +335,7 @@ TEST(VexaFile, LinkedLibrariesLoadFromBesideTheDocument) {
   EXPECT_NE(home.find("fill=\"{ui:brand-color}\""), std::string::npos) << home;
   EXPECT_NE(home.find("of=\"ui:button\""), std::string::npos) << home;
   EXPECT_NE(home.find("<Text at=\"label\">Go</Text>"), std::string::npos) << home;
-  EXPECT_NE(unpacked->files.at("document.xml").find("<Import alias=\"ui\" src=\"lib.vexa\" />"), std::string::npos);
+  EXPECT_NE(unpacked->files.at("document.xml").find("<Import src=\"lib.vexa\" alias=\"ui\" />"), std::string::npos);
 
   VexaFiles reader;
   auto opened = reader.openFile(dir / "main.vexa");
