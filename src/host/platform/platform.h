@@ -16,6 +16,9 @@ std::string profileFolder();
 std::string roamingAppDataFolder();
 // The user's Documents folder, or "" when unknown.
 std::string documentsFolder();
+// The user's Desktop and Downloads folders, or "" when unknown.
+std::string desktopFolder();
+std::string downloadsFolder();
 // The full path of the running executable, or "".
 std::string executablePath();
 // The folder of the running executable (the resource folder), or "".

@@ -87,6 +87,26 @@ std::string documentsFolder() {
   return fs::is_directory(docs, ec) ? docs.string() : home;
 }
 
+std::string desktopFolder() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+  if (dir && *dir) return dir;
+  std::string home = profileFolder();
+  if (home.empty()) return "";
+  std::error_code ec;
+  fs::path desktop = fs::path(home) / "Desktop";
+  return fs::is_directory(desktop, ec) ? desktop.string() : "";
+}
+
+std::string downloadsFolder() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (dir && *dir) return dir;
+  std::string home = profileFolder();
+  if (home.empty()) return "";
+  std::error_code ec;
+  fs::path downloads = fs::path(home) / "Downloads";
+  return fs::is_directory(downloads, ec) ? downloads.string() : "";
+}
+
 std::string executablePath() {
   std::error_code ec;
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
