@@ -15,6 +15,7 @@
 
 #include "editor/shell/front_end.h"
 #include "host/bridge/bridge.h"
+#include "host/files/files.h"
 #include "host/host.h"
 #include "host/mcp_http/mcp_http.h"
 #include "host/platform/platform.h"
@@ -111,6 +112,7 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
     return 1;
   }
   bridge::addCommands(host->commands(), host->bridge());
+  files::addCommands(*host);
   FrontEnd frontEnd(host->commands(), host->events(), userAgent());
 
   ExitRequest exit;
