@@ -18,8 +18,22 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   sleep 1
   xwininfo -root -tree > "$VEXA_HOME/windows"
   import -window root "$VEXA_SHOT"
+  # The tab shortcuts: a new tab, cycling back, closing a clean tab without a question.
+  title() { xwininfo -root -tree 2>/dev/null | grep -o "\"[^\"]* — Vexa\"" | head -1; }
+  wait_title() { for _ in $(seq 30); do [[ $(title) == "\"$1\"" ]] && return 0; sleep 0.1; done; return 1; }
+  if command -v xdotool >/dev/null; then
+    xdotool mousemove 700 500
+    xdotool key ctrl+n; wait_title "Untitled 2 — Vexa" && echo "tabs: new" >> "$VEXA_HOME/log"
+    xdotool key ctrl+Tab; wait_title "Untitled — Vexa" && echo "tabs: cycled" >> "$VEXA_HOME/log"
+    xdotool key ctrl+w; wait_title "Untitled 2 — Vexa" && echo "tabs: closed" >> "$VEXA_HOME/log"
+  fi
   kill -TERM $p; wait $p; echo "exit $?" >> "$VEXA_HOME/log"'
 grep -q '"Untitled — Vexa".*1440x920' "$home/windows" || fail "no 1440x920 window titled \"Untitled — Vexa\": $(cat "$home/windows") $(cat "$home/log")"
+if command -v xdotool >/dev/null; then
+  for step in new cycled closed; do
+    grep -q "^tabs: $step$" "$home/log" || fail "the tab shortcuts stopped at \"$step\": $(cat "$home/log")"
+  done
+fi
 grep -q '^exit 0$' "$home/log" || fail "the window did not close cleanly: $(cat "$home/log")"
 [[ -s $shots/window.png ]] || fail "no screenshot"
 # The screenshot shows the editor frame, not an empty screen: many distinct colours.

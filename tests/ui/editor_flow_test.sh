@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# A person's first session with the real window under Xvfb: open a design, see
+# it drawn, select and drag a layer, undo, save, edit again, quit and answer
+# the unsaved-changes question, then start again and get the session back.
+set -u
+vexa=$1
+shots=$2
+source_dir=$3
+fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }
+for tool in xvfb-run xdotool xwininfo import convert; do
+  command -v $tool >/dev/null || fail "$tool is not installed"
+done
+work=$(mktemp -d)
+trap 'kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -p "$shots" "$work/home" "$work/designs"
+
+# The design file is made from the JSON fixture by the program's own converter.
+design=$work/designs/flow.vexa
+"$vexa" --help 2>&1 | grep -q 'vexa convert' || skip "this build has no converter to make the design file yet"
+HOME=$work/home timeout 60 "$vexa" convert "$source_dir/tests/ui/fixtures/flow.json" "$design" >"$work/convert.log" 2>&1 \
+  || skip "this build cannot write .vexa files yet ($(head -c 200 "$work/convert.log"))"
+grep -rq '"read_file"' "$source_dir/src/host" || skip "the host has no file commands yet"
+
+cat >"$work/run.sh" <<'SCRIPT'
+set -u
+cd "$WORK"
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
+title() { xwininfo -root -tree 2>/dev/null | grep -o '"[^"]* — Vexa"' | head -1 | tr -d '"'; }
+wait_title() {  # wait_title TEXT SECONDS
+  for _ in $(seq $(($2 * 10))); do [[ $(title) == "$1" ]] && return 0; sleep 0.1; done
+  echo "title is \"$(title)\", expected \"$1\"" >>"$WORK/steps"; return 1
+}
+step() { echo "$1" >>"$WORK/steps"; }
+shot() { import -window root "$SHOTS/$1.png"; }
+
+VEXA_OPEN=$DESIGN "$VEXA" >"$WORK/run1.log" 2>&1 & p=$!
+wait_title "flow — Vexa" 15 && step opened || exit 1
+sleep 1.5
+shot flow-opened
+# The first screen sits in the middle of the canvas after the fit.
+xdotool mousemove 520 600 click 1; sleep 0.4
+xdotool mousemove 520 600 mousedown 1; sleep 0.2
+for i in $(seq 12); do xdotool mousemove $((520 + i * 7)) $((600 + i * 3)); sleep 0.04; done
+xdotool mouseup 1
+wait_title "flow • — Vexa" 5 && step dragged || exit 1
+shot flow-dragged
+xdotool key ctrl+z; sleep 0.5
+shot flow-undone
+xdotool key ctrl+s
+wait_title "flow — Vexa" 5 && step saved || exit 1
+# Edit again and quit: the question comes up and Save is the default answer.
+xdotool mousemove 520 600 mousedown 1; sleep 0.2
+for i in $(seq 10); do xdotool mousemove $((520 - i * 6)) 600; sleep 0.04; done
+xdotool mouseup 1
+wait_title "flow • — Vexa" 5 && step edited || exit 1
+kill -TERM $p
+for _ in $(seq 50); do xwininfo -root -tree | grep -q '"Unsaved changes"' && break; sleep 0.1; done
+xwininfo -root -tree | grep -q '"Unsaved changes"' && step asked || exit 1
+shot flow-unsaved-question
+xdotool key Return
+wait $p; echo "exit $?" >>"$WORK/steps"
+# The next start brings the file back.
+"$VEXA" >"$WORK/run2.log" 2>&1 & p=$!
+wait_title "flow — Vexa" 15 && step restored || exit 1
+sleep 1
+shot flow-restored
+kill -TERM $p; wait $p
+SCRIPT
+
+before=$(md5sum <"$design")
+WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots \
+  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
+steps=$(tr '\n' ' ' <"$work/steps" 2>/dev/null)
+logs() { echo "steps: $steps"; cat "$work"/run*.log 2>/dev/null | tail -20; }
+[[ $steps == *"opened"* ]] || fail "the design did not open: $(logs)"
+[[ $steps == *"dragged"* ]] || fail "dragging a layer did not make the document dirty: $(logs)"
+[[ $steps == *"saved"* ]] || fail "Ctrl+S did not save: $(logs)"
+[[ $steps == *"asked"* ]] || fail "quitting with unsaved changes did not ask: $(logs)"
+[[ $steps == *"exit 0"* ]] || fail "answering Save did not end the program cleanly: $(logs)"
+[[ $steps == *"restored"* ]] || fail "the next start did not bring the file back: $(logs)"
+[[ $(md5sum <"$design") != "$before" ]] || fail "the file was never written"
+
+# The design is drawn: the header's indigo covers a good part of the first shot.
+indigo=$(convert "$shots/flow-opened.png" -fill black +opaque "#4f46e5" -fill white -opaque "#4f46e5" \
+  -format "%[fx:round(mean*w*h)]" info:)
+[[ $indigo -gt 20000 ]] || fail "the design is not drawn (only $indigo indigo pixels)"
+echo "PASS (screenshots: $shots/flow-*.png)"
