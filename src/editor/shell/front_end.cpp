@@ -1,5 +1,7 @@
 #include "editor/shell/front_end.h"
 
+#include "editor/document/document.h"
+#include "editor/document/vexa_file/vexa_file.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
 
@@ -31,28 +33,37 @@ class ForwardingDialogs final : public Dialogs {
   HeadlessDialogs headless;
 };
 
-// Until the design-file module is wired in, design files cannot be converted.
-class MissingCodec final : public DocumentCodec {
+// Design files through the .vexa module, with its per-path caches.
+class VexaFileCodec final : public DocumentCodec {
  public:
-  Result<LoadedDocument> load(const std::string&, std::string_view) override {
-    return fail("this build cannot read .vexa files yet");
+  Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override {
+    auto opened = files.openDocument(path, bytes);
+    if (!opened) return fail(opened.error());
+    return LoadedDocument{opened->doc, opened->libraries, opened->report};
   }
-  Result<EncodedDocument> save(const Value&, const Libraries*, const std::string&, SaveKind) override {
-    return fail("this build cannot write .vexa files yet");
+  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
+                               SaveKind kind) override {
+    static const Libraries none;
+    auto saved = files.saveDocument(doc, libraries ? *libraries : none, path,
+                                    kind == SaveKind::Save ? file::SaveReason::Save
+                                                           : file::SaveReason::Autosave);
+    if (!saved) return fail(saved.error());
+    return EncodedDocument{std::move(saved->bytes), saved->documentId};
   }
+  file::VexaFiles files;
 };
 
 class ForwardingCodec final : public DocumentCodec {
  public:
   DocumentCodec* target = nullptr;
   Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override {
-    return (target ? *target : missing).load(path, bytes);
+    return (target ? *target : design).load(path, bytes);
   }
   Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
                                SaveKind kind) override {
-    return (target ? *target : missing).save(doc, libraries, path, kind);
+    return (target ? *target : design).save(doc, libraries, path, kind);
   }
-  MissingCodec missing;
+  VexaFileCodec design;
 };
 
 class ForwardingHistory final : public VersionHistory {
