@@ -80,6 +80,8 @@ struct VexaFiles::Impl {
       std::set<std::string> assetNames;
     };
     std::unordered_map<std::string, ScannedPart> scanned;  // part text -> result
+    // Normalised top-level nodes by the identity of the caller's record (held).
+    std::unordered_map<const void*, std::pair<Value, Value>> normalized;
   };
   std::unordered_map<std::string, std::unique_ptr<PathCaches>> byPath;
   std::unordered_map<std::string, std::vector<PackageEntry>> carried;  // by document id
@@ -148,6 +150,43 @@ struct VexaFiles::Impl {
     return c.scanned.emplace(text, std::move(part)).first->second;
   }
 };
+
+namespace {
+
+// Normalisation works node by node, so a top-level node the caller did not
+// change is normalised once and then reused, keeping its identity (which the
+// conversion cache keys on).
+Value normalizeCached(const Value& doc, VexaFiles::Impl::PathCaches& c) {
+  Value lists = doc.with("children", Value(Array{}));
+  if (doc["components"].isArray()) lists = lists.with("components", Value(Array{}));
+  Value out = normalizeDocument(lists);
+  std::unordered_map<const void*, std::pair<Value, Value>> next;
+  auto normalizeList = [&](const Value& list) {
+    Array result;
+    result.reserve(list.size());
+    for (const auto& node : list.asArray()) {
+      const void* key = node.identity();
+      if (key) {
+        if (auto it = c.normalized.find(key); it != c.normalized.end()) {
+          if (it->second.second.isDefined()) result.push_back(it->second.second);
+          next.emplace(key, std::move(it->second));
+          continue;
+        }
+      }
+      Value one = normalizeDocument(Value::object({{"children", Value::array({node})}}))["children"];
+      Value normalizedNode = one.size() == 1 ? one[0] : Value();
+      if (normalizedNode.isDefined()) result.push_back(normalizedNode);
+      if (key) next.emplace(key, std::make_pair(node, normalizedNode));
+    }
+    return Value(std::move(result));
+  };
+  out = out.with("children", normalizeList(doc["children"]));
+  if (doc["components"].isArray()) out = out.with("components", normalizeList(doc["components"]));
+  c.normalized = std::move(next);
+  return out;
+}
+
+}  // namespace
 
 VexaFiles::VexaFiles(FileAccess& files) : impl_(std::make_unique<Impl>(files)) {}
 VexaFiles::~VexaFiles() = default;
@@ -325,7 +364,7 @@ Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries&
   Impl::PathCaches& c = m.caches(path);
   m.stats = Stats{};
 
-  const Value normalized = normalizeDocument(doc);
+  const Value normalized = normalizeCached(doc, c);
   xml::WrittenFiles written = xml::docToFiles(normalized, libraries, &c.conversion);
   m.stats.partsConverted = c.conversion.convertedLastTime();
 
