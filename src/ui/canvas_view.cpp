@@ -20,6 +20,7 @@ CanvasView::CanvasView(Editor& editor) : editor_(editor), renderer_(makeCanvasRe
   set_vexpand(true);
   set_focusable(true);
   set_draw_func(sigc::mem_fun(*this, &CanvasView::onDraw));
+  signal_resize().connect(sigc::mem_fun(*this, &CanvasView::onResize));
 
   click_ = Gtk::GestureClick::create();
   click_->set_button(GDK_BUTTON_PRIMARY);
@@ -79,10 +80,18 @@ void CanvasView::fitToContent() {
   const Tab& tab = editor_.active();
   renderer_->setScene(tab.doc, tab.libraries.get(), editor_.currentPage(), tab.theme);
   auto all = renderer_->allBounds();
-  if (all)
-    editor_.setView(fitView(all->x, all->y, all->width, all->height, get_width(), get_height()));
-  else
-    editor_.setView(fitView(0, 0, 0, 0, get_width(), get_height()));
+  View view = all ? fitView(all->x, all->y, all->width, all->height, get_width(), get_height())
+                  : fitView(0, 0, 0, 0, get_width(), get_height());
+  editor_.setView(view);
+  autoFit_ = AutoFit{editor_.activeTabId(), editor_.currentPage(), editor_.active().view};
+}
+
+void CanvasView::onResize(int, int) {
+  // A view fitted while the window was still finding its size is fitted
+  // again, until the person moves it.
+  if (autoFit_ && autoFit_->tabId == editor_.activeTabId() && autoFit_->page == editor_.currentPage() &&
+      autoFit_->view == editor_.active().view)
+    Glib::signal_idle().connect_once([this] { fitToContent(); });
 }
 
 void CanvasView::setSpaceHeld(bool held) {

@@ -43,6 +43,7 @@ class CanvasView : public Gtk::DrawingArea {
   void onDragUpdate(double dx, double dy);
   void onDragEnd(double dx, double dy);
   bool onScroll(double dx, double dy);
+  void onResize(int width, int height);
   void onMotion(double x, double y);
 
   Editor& editor_;
@@ -56,6 +57,12 @@ class CanvasView : public Gtk::DrawingArea {
   std::map<std::string, Point> dragOrigins_;  // canvas positions of the layers moved
   bool moved_ = false;
   Point pointer_;
+  struct AutoFit {
+    std::string tabId;
+    std::string page;
+    View view;
+  };
+  std::optional<AutoFit> autoFit_;
 
   Glib::RefPtr<Gtk::GestureDrag> dragGesture_;
   Glib::RefPtr<Gtk::GestureDrag> panGesture_;

@@ -58,6 +58,7 @@ UnsavedAnswer WindowDialogs::askUnsaved(const std::string& question) {
   Gtk::MessageDialog dialog(parent_, kUnsavedTitle, false, Gtk::MessageType::QUESTION,
                             Gtk::ButtonsType::NONE, true);
   dialog.set_title(kUnsavedTitle);
+  dialog.add_css_class("vexa");
   dialog.set_secondary_text(question);
   dialog.add_button(kDontSaveButton, kDontSave);
   dialog.add_button(kCancelButton, kCancel);

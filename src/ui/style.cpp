@@ -64,6 +64,9 @@ window.vexa { background: #1e1f22; color: #e4e5e7; font-family: Inter, Cantarell
                box-shadow: 0 6px 18px rgba(0,0,0,0.45); border: 1px solid #2e3035; }
 .vexa .toast.error { background: #3b1616; border-color: #6e2a2a; color: #ffd9d9; }
 .vexa .toast.success { border-color: #1d5f3c; }
+window.vexa.dialog .dialog-action-area button { padding: 5px 14px; border-radius: 6px; background: #3a3d43; color: #e9eaec; }
+window.vexa.dialog .dialog-action-area button.suggested-action { background: #0d99ff; color: #ffffff; }
+window.vexa.dialog label { color: #e4e5e7; }
 .vexa paned > separator { background: #17181a; min-width: 1px; }
 )css";
 
