@@ -6,6 +6,7 @@
 // nodes that instance overrides swap in or put in slots. The same walks are
 // used to collect a scope's members and to write the chosen ids back, so the
 // order of the two always agrees.
+#include <unordered_map>
 #include <unordered_set>
 
 #include "editor/document/document.h"
@@ -119,14 +120,22 @@ std::vector<std::string> chooseIds(const std::vector<Member>& members, const std
     }
   }
   // Pass 3: everyone else, from the current id or the name, made unique.
+  // Ids are only ever added to `taken`, so the numbers below the last one
+  // given for a base stay taken; counting on from there keeps many layers of
+  // the same name from costing quadratic time.
+  std::unordered_map<std::string, std::size_t> nextNumber;
   for (std::size_t i = 0; i < members.size(); ++i) {
     if (done[i]) continue;
     const Member& m = members[i];
     std::string base = m.id.empty() ? readableIdFromName(m.name, m.prefix) : m.id;
-    chosen[i] = uniqueReadableId(base, [&](std::string_view id) {
-      return taken.count(std::string(id)) > 0;
-    });
-    taken.insert(chosen[i]);
+    std::string id = base;
+    if (taken.count(id)) {
+      std::size_t& n = nextNumber.try_emplace(base, 2).first->second;
+      do id = base + "-" + std::to_string(n++);
+      while (taken.count(id));
+    }
+    chosen[i] = id;
+    taken.insert(std::move(id));
   }
   for (std::size_t i = 0; i < members.size(); ++i)
     if (!members[i].uid.empty()) memory.remember(scope, chosen[i], members[i].uid);

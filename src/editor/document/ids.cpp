@@ -97,7 +97,19 @@ std::string idPrefixFor(const Value& node) {
   return "layer";
 }
 
-std::string readableIdFromName(std::string_view name, std::string_view prefix) {
+namespace {
+
+// NFKD, combining marks removed, lower-cased. Plain ASCII (most names) is
+// already decomposed and has no marks, so it skips the Unicode work.
+std::string foldName(std::string_view name) {
+  bool ascii = true;
+  for (char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    std::string out(name);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   std::string valid = js::sanitizeUtf8(name);
   gchar* decomposed = g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()),
                                        G_NORMALIZE_NFKD);
@@ -114,7 +126,13 @@ std::string readableIdFromName(std::string_view name, std::string_view prefix) {
     }
     g_free(decomposed);
   }
-  std::string lowered = js::lower(stripped);
+  return js::lower(stripped);
+}
+
+}  // namespace
+
+std::string readableIdFromName(std::string_view name, std::string_view prefix) {
+  std::string lowered = foldName(name);
 
   std::string id;
   bool inRun = false;

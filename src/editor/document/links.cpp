@@ -238,6 +238,15 @@ bool linkApplies(const Value& link, const Value& variables) {
   return false;
 }
 
+std::string_view conditionLabel(std::string_view op) {
+  static const std::pair<std::string_view, std::string_view> kLabels[] = {
+      {"eq", "Equal to"},     {"neq", "Not equal to"}, {"gt", "Greater than"},
+      {"lt", "Less than"},    {"gte", "At least"},     {"lte", "At most"}};
+  for (const auto& [key, label] : kLabels)
+    if (key == op) return label;
+  return {};
+}
+
 std::vector<Value> linksToRun(const std::vector<Value>& links, const Value& variables) {
   std::vector<Value> run;
   bool chainOpen = false;

@@ -105,6 +105,11 @@ void renameLegacyKeys(NodeEdit& node) {
 }
 
 void applyKindRules(NodeEdit& node, const std::string& type) {
+  // A kind this version does not know keeps what it has; dropping fields of a
+  // layer we cannot read would lose them for good on the next save.
+  if (!isOneOf(type, {"frame", "group", "rectangle", "ellipse", "polygon", "path", "text", "note", "icon",
+                      "script"}))
+    return;
   if (!isOneOf(type, kFillKinds)) node.erase("fill");
   if (!isOneOf(type, kStrokeKinds))
     for (std::string_view key : kStrokeFields) node.erase(key);

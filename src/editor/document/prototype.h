@@ -37,6 +37,8 @@ std::optional<std::string> validateLink(const Value& link);
 // Whether the link's condition holds for the current variable values
 // (name -> value). Links without a condition apply.
 bool linkApplies(const Value& link, const Value& variables);
+// The label of a condition operator ("eq" -> "Equal to"); "" for others.
+std::string_view conditionLabel(std::string_view op);
 // Of links sharing a trigger (in order), those that run: each link without
 // `else` starts a chain; an `else` link runs when nothing earlier in its chain
 // ran and its own condition applies.

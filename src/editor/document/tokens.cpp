@@ -165,6 +165,13 @@ Value restoreTheme(const Value& saved, const Value& document, const Libraries& l
   return Value(std::move(theme));
 }
 
+Value completeTheme(const Value& theme, const Value& document, const Libraries& libraries) {
+  Value out = theme.isObject() ? theme : Value(Object{});
+  for (const ThemeAxis& axis : themeAxes(document, libraries))
+    if (!out.has(axis.key)) out = out.with(axis.key, Value(axis.values[0]));
+  return out;
+}
+
 Value activeThemeFor(const Value& document, const Value& requested, std::string_view alias) {
   Object theme = requested.asObject();
   for (const auto& [axis, values] : document["themes"].asObject()) {

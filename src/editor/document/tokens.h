@@ -55,6 +55,9 @@ std::vector<ThemeAxis> themeAxes(const Value& document, const Libraries& librari
 Value defaultTheme(const Value& document, const Libraries& libraries);
 // A saved choice that is still valid for its axis, else the axis's first value.
 Value restoreTheme(const Value& saved, const Value& document, const Libraries& libraries);
+// The theme with every axis it lacks (the document's and the libraries') at
+// its first value, as when libraries load or change.
+Value completeTheme(const Value& theme, const Value& document, const Libraries& libraries);
 // The theme one document sees: the requested value for each of its axes when
 // valid (for a library, the alias:axis request when there is none for the
 // bare name), else the axis's first value; other keys pass through.

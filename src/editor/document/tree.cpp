@@ -64,13 +64,19 @@ namespace {
 
 // Where every uid sits below one top-level node: entries in depth-first order,
 // each with its parent entry (-1 for the node's own children) and position.
+// Looks strings up by string_view without building a std::string each time.
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 struct TreeIndex {
   struct Entry {
     std::int32_t parent;
     std::uint32_t position;
   };
   std::vector<Entry> entries;
-  std::unordered_map<std::string, std::uint32_t> byUid;  // first in depth-first order
+  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> byUid;  // first in depth-first order
 };
 
 void indexChildren(const Value& node, std::int32_t parent, TreeIndex& index) {
@@ -89,18 +95,23 @@ void indexChildren(const Value& node, std::int32_t parent, TreeIndex& index) {
 // reuse a freed node's address.
 class TreeIndexCache {
  public:
-  std::shared_ptr<const TreeIndex> indexFor(const Value& root) {
-    std::shared_ptr<const Object> object = root.objectPtr();
+  // The index built earlier for this very node, or null.
+  std::shared_ptr<const TreeIndex> find(const Value& root) {
+    const void* key = root.identity();
     std::lock_guard lock(mutex_);
-    auto it = cache_.find(object.get());
-    if (it != cache_.end()) {
-      if (it->second.owner.lock() == object) return it->second.index;
-      cache_.erase(it);
-    }
-    if (cache_.size() >= kLimit) prune();
+    auto it = cache_.find(key);
+    if (it == cache_.end()) return nullptr;
+    if (it->second.owner.lock().get() == key) return it->second.index;
+    cache_.erase(it);
+    return nullptr;
+  }
+
+  std::shared_ptr<const TreeIndex> build(const Value& root) {
     auto index = std::make_shared<TreeIndex>();
     indexChildren(root, -1, *index);
-    cache_.emplace(object.get(), Slot{object, index});
+    std::lock_guard lock(mutex_);
+    if (cache_.size() >= kLimit) prune();
+    cache_.insert_or_assign(root.identity(), Slot{root.objectPtr(), index});
     return index;
   }
 
@@ -178,12 +189,15 @@ std::optional<FoundNode> findNode(const Value& nodes, std::string_view uid) {
     if (uidOf(root) == uid) return foundAt(nodes, {i});
     if (!root["children"].isArray() || root["children"].size() == 0) continue;
     std::vector<std::size_t> positions{i};
-    if (countUpTo(root, kIndexThreshold) < kIndexThreshold) {
-      if (searchDirect(root, uid, positions)) return foundAt(nodes, std::move(positions));
-      continue;
+    std::shared_ptr<const TreeIndex> index = treeIndexCache().find(root);
+    if (!index) {
+      if (countUpTo(root, kIndexThreshold) < kIndexThreshold) {
+        if (searchDirect(root, uid, positions)) return foundAt(nodes, std::move(positions));
+        continue;
+      }
+      index = treeIndexCache().build(root);
     }
-    std::shared_ptr<const TreeIndex> index = treeIndexCache().indexFor(root);
-    auto it = index->byUid.find(std::string(uid));
+    auto it = index->byUid.find(uid);
     if (it == index->byUid.end()) continue;
     std::vector<std::size_t> reversed;
     for (std::int32_t e = static_cast<std::int32_t>(it->second); e >= 0;

@@ -153,6 +153,9 @@ TEST(Conditions, StringsForEqualityNumbersForOrder) {
     EXPECT_EQ(linkApplies(link, variables), c.applies) << c.condition;
   }
   EXPECT_TRUE(linkApplies(json(R"j({"trigger":"click"})j"), variables));
+  EXPECT_EQ(conditionLabel("gte"), "At least");
+  EXPECT_EQ(conditionLabel("neq"), "Not equal to");
+  EXPECT_EQ(conditionLabel("about"), "");
 }
 
 TEST(Conditions, IfElseChains) {

@@ -102,6 +102,8 @@ const Case kNodeCases[] = {
      R"j({"type":"text","content":"a\nb\nc\nd","spans":[{"text":"a\nb"}]})j"},
     {"browser", R"j({"type":"browser","url":"https://x","deviceId":"d","zoom":1,"scrollX":0,"scrollY":2,"width":300})j",
      R"j({"type":"frame","width":300,"fill":"#ffffff"})j"},
+    {"unknown kinds keep their fields", R"j({"type":"widget","fill":"#000","cornerRadius":4,"layout":"grid"})j",
+     R"j({"type":"widget","fill":"#000","cornerRadius":4,"layout":"grid"})j"},
     {"browser with a fill", R"j({"type":"browser","fill":"#000000"})j", R"j({"type":"frame","fill":"#000000"})j"},
 
     // Instances keep their own fields; only their legacy children are tidied.

@@ -72,6 +72,8 @@ TEST(Themes, AxesDefaultsAndRestoring) {
   EXPECT_EQ(axes[2].key, "ui:mode");
   EXPECT_EQ(axes[2].values, (std::vector<std::string>{"day", "night"}));
   EXPECT_EQ(defaultTheme(doc, libraries), json(R"({"mode":"light","density":"normal","ui:mode":"day"})"));
+  EXPECT_EQ(completeTheme(json(R"({"mode":"dark","extra":"x"})"), doc, libraries),
+            json(R"({"mode":"dark","extra":"x","density":"normal","ui:mode":"day"})"));
   EXPECT_EQ(restoreTheme(json(R"({"mode":"dark","density":"loose","ui:mode":"night","gone":"x"})"), doc, libraries),
             json(R"({"mode":"dark","density":"normal","ui:mode":"night"})"));
 }
