@@ -28,6 +28,7 @@ using Visit = std::function<Value(const Value&)>;
 // passed through `visit`, and the nested components inside them in turn.
 Value walkNestedComponents(const Value& node, const Visit& visit) {
   return mapChildren(node, [&](const Value& child) {
+    if (!child.isObject()) return child;
     if (isComponentNode(child)) return walkNestedComponents(visit(child), visit);
     return walkNestedComponents(child, visit);
   });
@@ -35,6 +36,7 @@ Value walkNestedComponents(const Value& node, const Visit& visit) {
 
 // The top-level scope's members within one top-level node.
 Value walkTopLevelMembers(const Value& root, const Visit& visit) {
+  if (!root.isObject()) return root;  // not a layer: no id to give
   return walkNestedComponents(visit(root), visit);
 }
 
@@ -67,7 +69,7 @@ Value walkOverrideMembers(const Value& instance, const Visit& visit) {
 
 // One member of an inner scope and the members below it.
 Value walkScopeNode(const Value& node, const Visit& visit) {
-  if (isComponentNode(node)) return node;  // a scope of its own
+  if (!node.isObject() || isComponentNode(node)) return node;  // not a member here
   Value visited = visit(node);
   if (isInstanceNode(visited)) return walkOverrideMembers(visited, visit);
   return mapChildren(visited, [&](const Value& child) { return walkScopeNode(child, visit); });
@@ -197,7 +199,7 @@ Value assignIds(const Value& document, IdMemory& memory) {
   for (const char* list : {"children", "components"}) {
     if (!out[list].isArray()) continue;
     Value mapped = mapList(out[list], [&](const Value& root) {
-      return assignInnerScopes(root, scopePrefix, memory);
+      return root.isObject() ? assignInnerScopes(root, scopePrefix, memory) : root;
     });
     if (!mapped.sameAs(out[list])) out = out.with(list, mapped);
   }

@@ -423,7 +423,8 @@ ThemeContext themeForNode(const Value& node, const ThemeContext& context) {
   if (!any) return context;
   ThemeContext next = context;
   next.theme = Value(std::move(theme));
-  next.variables = variableTable(next.document, next.theme, *next.libraries, next.alias);
+  static const Libraries kNone;
+  next.variables = variableTable(next.document, next.theme, next.libraries ? *next.libraries : kNone, next.alias);
   return next;
 }
 

@@ -1,3 +1,6 @@
+#include <random>
+#include <set>
+
 #include "editor/document/document.h"
 #include "test_support.h"
 
@@ -137,6 +140,104 @@ TEST(AssignIds, AssigningAgainChangesNothingAndKeepsIdentity) {
   Value again = assignIds(renamed, memory);
   EXPECT_TRUE(again["children"][0].sameAs(once["children"][0]));
   EXPECT_EQ(idAt(again, "y"), "text");
+}
+
+TEST(AssignIds, EntriesThatAreNotLayersAreLeftAlone) {
+  IdMemory memory;
+  Value doc = json(R"({"children":[3,{"uid":"s","type":"frame","children":[null,{"uid":"t","type":"text"}]}]})");
+  Value out = assignIds(doc, memory);
+  EXPECT_EQ(out["children"][0], Value(3));
+  EXPECT_TRUE(out["children"][1]["children"][0].isNull());
+  EXPECT_EQ(idAt(out, "t"), "text");
+}
+
+// Random documents with nested components, instances with swaps and slots,
+// and many repeated names: every scope ends with distinct, non-empty ids that
+// differ from the scope's own, and assigning again changes nothing.
+class RandomIds {
+ public:
+  std::mt19937 random{99};
+  int next = 0;
+
+  Value node(int depth) {
+    static const char* const kNames[] = {"Card", "Title", "", "Card", "Icon", "2024", "Caf\xC3\xA9"};
+    static const char* const kTypes[] = {"frame", "text", "group", "instance", "frame"};
+    const char* type = kTypes[random() % 5];
+    Object o{{"uid", Value("n" + std::to_string(next++))}, {"type", Value(type)}};
+    if (const char* name = kNames[random() % 7]; *name) o.set("name", Value(name));
+    if (random() % 4 == 0) o.set("id", Value("card"));
+    if (std::string(type) == "frame" && random() % 5 == 0) o.set("component", Value(true));
+    if (std::string(type) == "instance") {
+      o.set("of", Value("n0"));
+      o.set("overrides", Value::object({{"a", Value::object({{"type", "text"}, {"name", "Card"}})},
+                                        {"b", Value::object({{"children", Value::array({Value::object(
+                                                                 {{"uid", "k" + std::to_string(next++)},
+                                                                  {"type", "text"}, {"name", "Title"}})})}})}}));
+    } else if (depth < 4 && std::string(type) != "text") {
+      Array children;
+      for (int i = 0, n = static_cast<int>(random() % 6); i < n; ++i) children.push_back(node(depth + 1));
+      o.set("children", Value(std::move(children)));
+    }
+    return Value(std::move(o));
+  }
+};
+
+// Collects each scope's ids the way scopes are defined.
+void collectScope(const Value& list, std::vector<std::string>& ids) {
+  for (const Value& n : list.asArray()) {
+    if (n["component"].asBool()) continue;
+    ids.push_back(n["id"].asString());
+    for (const auto& [key, change] : n["overrides"].asObject()) {
+      (void)key;
+      if (change.has("type")) ids.push_back(change["id"].asString());
+      collectScope(change["children"], ids);
+    }
+    collectScope(n["children"], ids);
+  }
+}
+
+void collectTop(const Value& list, std::vector<Value>& roots) {
+  for (const Value& n : list.asArray()) {
+    if (n["component"].asBool()) roots.push_back(n);
+    collectTop(n["children"], roots);
+  }
+}
+
+TEST(AssignIds, RandomDocumentsEndWithDistinctIdsPerScope) {
+  RandomIds make;
+  for (int round = 0; round < 20; ++round) {
+    Array children;
+    for (int i = 0; i < 8; ++i) children.push_back(make.node(0));
+    IdMemory memory;
+    Value doc = assignIds(newDocument().with("children", Value(std::move(children))), memory);
+
+    std::vector<Value> roots;
+    for (const Value& root : doc["children"].asArray()) {
+      roots.push_back(root);
+      collectTop(root["children"], roots);
+    }
+    std::set<std::string> topIds;
+    for (const Value& root : roots) {
+      std::string id = root["id"].asString();
+      ASSERT_FALSE(id.empty());
+      EXPECT_TRUE(topIds.insert(id).second) << "top-level id " << id << " twice";
+      std::vector<std::string> ids;
+      if (root["type"].asString() == "instance") {
+        for (const auto& [key, change] : root["overrides"].asObject()) {
+          (void)key;
+          if (change.has("type")) ids.push_back(change["id"].asString());
+          collectScope(change["children"], ids);
+        }
+      }
+      collectScope(root["children"], ids);
+      std::set<std::string> seen{id};
+      for (const std::string& member : ids) {
+        EXPECT_FALSE(member.empty());
+        EXPECT_TRUE(seen.insert(member).second) << "id " << member << " repeated in scope " << id;
+      }
+    }
+    EXPECT_TRUE(assignIds(doc, memory).sameAs(doc));
+  }
 }
 
 }  // namespace
