@@ -15,9 +15,13 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     xwininfo -root -tree 2>/dev/null | grep -q "Untitled — Vexa" && break
     sleep 0.1
   done
-  sleep 1
   xwininfo -root -tree > "$VEXA_HOME/windows"
-  import -window root "$VEXA_SHOT"
+  # A mapped window may not be painted yet on a busy machine: shoot until it is.
+  for _ in $(seq 30); do
+    sleep 0.5
+    import -window root "$VEXA_SHOT"
+    [[ $(convert "$VEXA_SHOT" -format %k info:) -gt 8 ]] && break
+  done
   # The tab shortcuts: a new tab, cycling back, closing a clean tab without a question.
   title() { xwininfo -root -tree 2>/dev/null | grep -o "\"[^\"]* — Vexa\"" | head -1; }
   wait_title() { for _ in $(seq 30); do [[ $(title) == "\"$1\"" ]] && return 0; sleep 0.1; done; return 1; }
