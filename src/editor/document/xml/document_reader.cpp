@@ -103,6 +103,83 @@ bool majorAboveOne(const std::string& format) {
   return major > 1;
 }
 
+// Links and motion clocks written by hand may name their target by readable id
+// only: such targets become uids (the layer's own scope first, then the screens
+// and components).
+class TargetResolver {
+ public:
+  explicit TargetResolver(const Value& doc) {
+    for (const char* list : {"children", "components"})
+      for (const auto& node : doc[list].asArray()) {
+        topLevel_[node["id"].asString()] = node["uid"].asString();
+        collect(node);
+      }
+  }
+
+  Value resolveList(const Value& list) {
+    Array out;
+    bool changed = false;
+    for (const auto& node : list.asArray()) {
+      scope_.clear();
+      scopeOf(node);
+      Value fixed = resolveNode(node);
+      changed = changed || !fixed.sameAs(node);
+      out.push_back(fixed);
+    }
+    return changed ? Value(std::move(out)) : list;
+  }
+
+ private:
+  void collect(const Value& node) {
+    uids_.insert(node["uid"].asString());
+    for (const auto& c : node["children"].asArray()) collect(c);
+  }
+  void scopeOf(const Value& node) {
+    for (const auto& c : node["children"].asArray()) {
+      if (c["id"].isString()) scope_.emplace(c["id"].asString(), c["uid"].asString());
+      scopeOf(c);
+    }
+  }
+  std::optional<std::string> lookup(const std::string& target) {
+    if (target.empty() || uids_.count(target)) return std::nullopt;
+    if (auto it = scope_.find(target); it != scope_.end()) return it->second;
+    if (auto it = topLevel_.find(target); it != topLevel_.end()) return it->second;
+    return std::nullopt;
+  }
+  Value resolveNode(const Value& node) {
+    Value out = node;
+    const Value& metadata = node["metadata"];
+    const Value& links = metadata["prototype"]["links"];
+    if (links.isArray()) {
+      Value fixedLinks = links;
+      for (std::size_t i = 0; i < links.size(); ++i)
+        if (auto uid = lookup(links[i]["target"].asString()))
+          fixedLinks = fixedLinks.withAt(i, links[i].with("target", *uid));
+      if (!fixedLinks.sameAs(links))
+        out = out.with("metadata", metadata.with("prototype", metadata["prototype"].with("links", fixedLinks)));
+    }
+    if (auto uid = lookup(metadata["motion"]["clock"].asString())) {
+      const Value& m = out["metadata"];
+      out = out.with("metadata", m.with("motion", m["motion"].with("clock", *uid)));
+    }
+    if (node["children"].isArray()) {
+      Array kids;
+      bool changed = false;
+      for (const auto& c : node["children"].asArray()) {
+        Value fixed = resolveNode(c);
+        changed = changed || !fixed.sameAs(c);
+        kids.push_back(fixed);
+      }
+      if (changed) out = out.with("children", Value(std::move(kids)));
+    }
+    return out;
+  }
+
+  std::unordered_set<std::string> uids_;
+  std::unordered_map<std::string, std::string> topLevel_;
+  std::unordered_map<std::string, std::string> scope_;
+};
+
 }  // namespace
 
 Result<std::vector<std::pair<std::string, std::string>>> readImports(std::string_view documentXml) {
@@ -223,6 +300,10 @@ Result<ReadDocument> vexaToDoc(const std::map<std::string, std::string>& files,
 
   ReadDocument out;
   out.doc = Value(std::move(doc));
+  TargetResolver targets(out.doc);
+  out.doc = out.doc.with("children", targets.resolveList(out.doc["children"]));
+  if (out.doc["components"].isArray())
+    out.doc = out.doc.with("components", targets.resolveList(out.doc["components"]));
   out.report = std::move(ctx.report);
   return out;
 }

@@ -339,3 +339,27 @@ TEST(DesignXml, ConversionCacheSkipsUnchangedParts) {
 
 }  // namespace
 }  // namespace vexa::xml
+
+namespace vexa::xml {
+namespace {
+
+TEST(DesignXml, HandWrittenLinkTargetsByReadableIdBecomeUids) {
+  FileList files{{"document.xml", "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+                                  "    <ItemRef id=\"a\" />\n    <ItemRef id=\"b\" />\n  </Page>\n</Document>\n"},
+                 {"screens/a.xml", "<Screen id=\"a\" uid=\"scr0000000000001\">\n"
+                                   "  <Rect id=\"go\" uid=\"rct0000000000001\">\n"
+                                   "    <On trigger=\"click\" action=\"go\" target=\"b\" />\n"
+                                   "    <On trigger=\"hover\" action=\"scroll-to\" target=\"end\" />\n"
+                                   "    <On trigger=\"key\" key=\"x\" action=\"go\" target=\"nowhere\" />\n"
+                                   "  </Rect>\n  <Rect id=\"end\" uid=\"rct0000000000002\" />\n</Screen>\n"},
+                 {"screens/b.xml", "<Screen id=\"b\" uid=\"scr0000000000002\" />\n"}};
+  auto r = vexaToDoc(asMap(files), Libraries{});
+  ASSERT_TRUE(r.ok()) << r.error();
+  const Value& links = r->doc["children"][0]["children"][0]["metadata"]["prototype"]["links"];
+  EXPECT_EQ(links[0]["target"].asString(), "scr0000000000002");
+  EXPECT_EQ(links[1]["target"].asString(), "rct0000000000002");
+  EXPECT_EQ(links[2]["target"].asString(), "nowhere");
+}
+
+}  // namespace
+}  // namespace vexa::xml
