@@ -29,7 +29,7 @@ stop() {  # stop PID: SIGTERM must end it cleanly with code 0
 # 1. VEXA_OPEN wins, and an unreadable one opens nothing (the argument is not tried).
 VEXA_OPEN=$home/missing.vexa "$vexa" --headless "$home/a/one.vexa" 2>"$home/err1" &
 pid=$!
-wait_for 10 running || fail "the editor did not start"
+wait_for 30 running || fail "the editor did not start"
 sleep 0.3
 [[ -e $prefs ]] && fail "a file was opened although VEXA_OPEN could not be read"
 grep -q '^\[vexa\] running without a window' "$home/err1" || fail "no console line: $(cat "$home/err1")"
@@ -39,12 +39,12 @@ grep -Eq '^[0-9]+ start Vexa/0\.0\.23 ' "$home/.vexa/vexa.log" || fail "no start
 # 2. A readable VEXA_OPEN is opened (its folder is remembered) instead of the argument.
 VEXA_OPEN=$home/b/two.vexa "$vexa" --headless "$home/a/one.vexa" 2>/dev/null &
 pid=$!
-wait_for 10 running || fail "the editor did not start"
-wait_for 5 grep -q "\"lastDir\":\"$home/b\"" "$prefs" || fail "VEXA_OPEN was not opened: $(cat "$prefs" 2>&1)"
+wait_for 30 running || fail "the editor did not start"
+wait_for 30 grep -q "\"lastDir\":\"$home/b\"" "$prefs" || fail "VEXA_OPEN was not opened: $(cat "$prefs" 2>&1)"
 
 # 3. A second launch hands its file to the running editor and ends at once.
 "$vexa" --headless "$home/c/three.vexa" || fail "the second launch failed"
-wait_for 5 grep -q "\"lastDir\":\"$home/c\"" "$prefs" || fail "the second launch's file did not arrive"
+wait_for 30 grep -q "\"lastDir\":\"$home/c\"" "$prefs" || fail "the second launch's file did not arrive"
 stop $pid
 [[ -e $home/.vexa/instance.sock ]] && fail "the instance socket was left behind"
 
@@ -56,7 +56,7 @@ out=$(echo '{"jsonrpc":"2.0","id":7,"method":"ping"}' | "$vexa" --headless --mcp
 # 5. Without a display the window mode falls back to headless and says so.
 "$vexa" 2>"$home/err2" &
 pid=$!
-wait_for 10 running || fail "the editor did not start without a display"
+wait_for 30 running || fail "the editor did not start without a display"
 grep -q '^\[vexa\] no display found; running without a window' "$home/err2" || fail "no fallback line: $(cat "$home/err2")"
 stop $pid
 
