@@ -86,7 +86,23 @@ LayersPanel::LayersPanel(Editor& editor) : Gtk::Box(Gtk::Orientation::VERTICAL),
   append(layersScroll_);
 }
 
+void LayersPanel::revealSelection() {
+  // A layer selected on the canvas inside a closed container opens the way to it.
+  const Tab& tab = editor_.active();
+  // Only a new selection does, so that a container can still be closed over it.
+  if (tab.selection == revealed_) return;
+  revealed_ = tab.selection;
+  for (const std::string& ref : tab.selection) {
+    auto found = locateNode(tab.doc, ref.substr(0, ref.find('/')));
+    if (!found) continue;
+    const std::string& path = found->found.path;
+    for (std::size_t start = 0, slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+      editor_.setExpanded(path.substr(start, slash - start), true);
+  }
+}
+
 void LayersPanel::refresh() {
+  revealSelection();
   const Tab& tab = editor_.active();
   std::string page = editor_.currentPage();
   bool docChanged = !tab.doc.sameAs(shownDoc_) || tab.id != shownTab_;

@@ -21,6 +21,7 @@ class LayersPanel : public Gtk::Box {
   void rebuildLayers();
   void addLayerRows(const Value& nodes, int depth);
   void markSelection();
+  void revealSelection();
 
   Editor& editor_;
   Gtk::ListBox pages_;
@@ -31,6 +32,7 @@ class LayersPanel : public Gtk::Box {
   std::string shownPage_;
   std::set<std::string> shownExpanded_;
   std::string shownTab_;
+  std::vector<std::string> revealed_;
   bool updating_ = false;
 };
 

@@ -241,6 +241,24 @@ bool MainWindow::onKey(guint key, guint, Gdk::ModifierType state) {
       return true;
     case GDK_KEY_exclam:  // Shift+1
       return run("zoom-fit");
+    case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down: {
+      // Nudge the selected layers a pixel (ten with Shift); each press one step.
+      double step = shift ? 10 : 1;
+      double dx = key == GDK_KEY_Left ? -step : key == GDK_KEY_Right ? step : 0;
+      double dy = key == GDK_KEY_Up ? -step : key == GDK_KEY_Down ? step : 0;
+      Value doc = editor_.active().doc;
+      for (const std::string& ref : editor_.active().selection) {
+        if (ref.find('/') != std::string::npos) continue;
+        auto found = locateNode(doc, ref);
+        if (!found) continue;
+        const Value& node = found->found.node;
+        if ((node.has("x") && !node["x"].isNumber()) || (node.has("y") && !node["y"].isNumber())) continue;
+        doc = updateNode(doc, ref, Value::object({{"x", node["x"].asNumber(0) + dx},
+                                                  {"y", node["y"].asNumber(0) + dy}}));
+      }
+      if (!doc.sameAs(editor_.active().doc)) editor_.commit(doc);
+      return true;
+    }
     default: return false;
   }
 }

@@ -175,7 +175,12 @@ void PropertiesPanel::load() {
     // Groups take their size from their children.
     bool sizeless = type == "group" && (field.key == "width" || field.key == "height");
     field.entry->set_sensitive(!sizeless);
-    if (!node.has(field.key)) field.entry->set_placeholder_text(field.key == "width" || field.key == "height" ? "hug" : "");
+    // What an absent field means.
+    std::string meaning;
+    if (field.key == "width" || field.key == "height") meaning = "hug";
+    else if (field.key == "x" || field.key == "y") meaning = "0";
+    else if (field.key == "opacity") meaning = "1";
+    field.entry->set_placeholder_text(meaning);
   }
   loading_ = false;
 }
