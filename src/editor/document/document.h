@@ -101,6 +101,12 @@ Value normalizeDocument(const Value& record);
 // `uidMap`, when given, receives old uid -> new uid.
 Value freshCopy(const Value& nodes, std::unordered_map<std::string, std::string>* uidMap = nullptr);
 
+// The `type` tag of a metadata record: the tag of the first member set, in
+// the order prototype, motion, comments, variant, source fields, code marks,
+// lens ("vexa.prototype", …, "source", "vexa.code", "vexa.lens"); "" when
+// none is set.
+std::string metadataTypeTag(const Value& metadata);
+
 // ---------------------------------------------------------------------------
 // Pages
 

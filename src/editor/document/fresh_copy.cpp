@@ -1,4 +1,5 @@
-// Copies of layers with new identities (duplicating layers and pages).
+// Copies of layers with new identities (duplicating layers and pages), and the
+// metadata tag.
 #include "editor/document/document.h"
 #include "editor/document/model_internal.h"
 
@@ -85,6 +86,22 @@ Value freshCopy(const Value& nodes, UidMap* uidMap) {
   for (const Value& node : nodes.asArray()) out.push_back(copyNode(node, map));
   if (uidMap) *uidMap = std::move(map);
   return Value(std::move(out));
+}
+
+std::string metadataTypeTag(const Value& metadata) {
+  static const std::pair<std::vector<const char*>, const char*> kTags[] = {
+      {{"prototype"}, "vexa.prototype"},
+      {{"motion"}, "vexa.motion"},
+      {{"comments"}, "vexa.comments"},
+      {{"variant"}, "vexa.variant"},
+      {{"repo", "file", "symbol", "hash", "also"}, "source"},
+      {{"codeReady", "inCode"}, "vexa.code"},
+      {{"lens"}, "vexa.lens"},
+  };
+  for (const auto& [members, tag] : kTags)
+    for (const char* member : members)
+      if (!metadata[member].isNullish()) return tag;
+  return {};
 }
 
 }  // namespace vexa

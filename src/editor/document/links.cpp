@@ -184,6 +184,14 @@ Value normalizeLinks(const Value& prototype, IncompleteLinks incomplete) {
   return Value(std::move(links));
 }
 
+Value linkTransition(const Value& link) {
+  if (link["transition"].isObject()) return link["transition"];
+  return Value::object({{"type", "instant"},
+                        {"direction", "left"},
+                        {"duration", 300},
+                        {"easing", std::string(kDefaultEasing)}});
+}
+
 std::optional<std::string> validateLink(const Value& link) {
   if (!link.isObject()) return std::string("is not an object");
   auto described = [](const Value& v) { return v.isUndefined() ? std::string("missing") : toJson(v); };

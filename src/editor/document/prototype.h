@@ -32,6 +32,9 @@ enum class IncompleteLinks { Drop, Keep };
 // The valid links of a prototype record, each rebuilt with its known fields
 // and defaults, in evaluation order.
 Value normalizeLinks(const Value& prototype, IncompleteLinks incomplete = IncompleteLinks::Drop);
+// The link's transition, or the default one (instant, from the left, 300 ms,
+// the default easing) when it has none.
+Value linkTransition(const Value& link);
 // The first reason a link received from an agent is unusable, or none.
 std::optional<std::string> validateLink(const Value& link);
 // Whether the link's condition holds for the current variable values

@@ -125,7 +125,7 @@ TEST(SetOverride, WritesIntoTheInstanceUnderTheRestOfThePath) {
   Value doc = cardDocument();
   Value once = setOverride(doc, "screen/inst/title2", json(R"({"content":"A"})"));
   Value twice = setOverride(once, "screen/inst/title2", json(R"({"fill":"#000"})"));
-  const Value& overrides = findNode(twice["children"], "inst")->node["overrides"];
+  Value overrides = findNode(twice["children"], "inst")->node["overrides"];
   EXPECT_EQ(overrides["title2"], json(R"({"content":"A","fill":"#000"})"));
   Value swapped = setOverride(twice, "inst/title2", json(R"({"type":"rectangle"})"));
   EXPECT_EQ(findNode(swapped["children"], "inst")->node["overrides"]["title2"], json(R"({"type":"rectangle"})"));
@@ -206,6 +206,22 @@ TEST(Variants, ChooseTheMemberThatAgreesWithMostCurrentProps) {
   // Numbers and booleans compare as text.
   std::vector<Value> numeric = {member("n1", R"({"count":1})"), member("n2", R"({"count":2})")};
   EXPECT_EQ((*chooseVariant(numeric, json("{}"), "count", "2"))["uid"].asString(), "n2");
+}
+
+TEST(Metadata, TheTagNamesTheFirstMemberSet) {
+  struct Case {
+    const char* metadata;
+    const char* tag;
+  } cases[] = {
+      {R"({"motion":{"preset":"fade"},"prototype":{"links":[]}})", "vexa.prototype"},
+      {R"({"variant":{"set":"B"},"motion":{}})", "vexa.motion"},
+      {R"({"comments":[],"lens":{}})", "vexa.comments"},
+      {R"({"file":"src/app.tsx","lens":{}})", "source"},
+      {R"({"inCode":{"at":1}})", "vexa.code"},
+      {R"({"lens":{"deliberate":{}}})", "vexa.lens"},
+      {R"({"custom":{"x":1}})", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(metadataTypeTag(json(c.metadata)), c.tag) << c.metadata;
 }
 
 }  // namespace

@@ -94,6 +94,13 @@ TEST(NormalizeLinks, Table) {
   EXPECT_EQ(normalizeLinks(json(R"j({})j")).size(), 0u);
 }
 
+TEST(NormalizeLinks, TransitionsDefaultToInstant) {
+  EXPECT_EQ(linkTransition(json(R"j({"trigger":"click","action":"back"})j")),
+            json(R"j({"type":"instant","direction":"left","duration":300,"easing":"cubic-bezier(0.22, 1, 0.36, 1)"})j"));
+  Value push = json(R"j({"type":"push","direction":"up","duration":200,"easing":"linear"})j");
+  EXPECT_EQ(linkTransition(Value::object({{"transition", push}})), push);
+}
+
 TEST(ValidateLink, FirstFailureInOrder) {
   const std::string triggers =
       "click, double-click, drag, hover, mouse-leave, while-hovering, mouse-down, mouse-up, while-pressing, key, "

@@ -133,7 +133,7 @@ TEST(RemoveNode, RemovesAtAnyDepth) {
 TEST(MoveNode, IndexCountsWithoutTheMovedNode) {
   Value doc = sampleDocument();
   Value moved = moveNode(doc, "t1", "f2", 2);  // f2: twin, t1, t2, t3 -> twin, t2, t1, t3
-  const Value& f2 = findNode(moved["children"], "f2")->node;
+  Value f2 = findNode(moved["children"], "f2")->node;
   EXPECT_EQ(f2["children"][2]["uid"].asString(), "t1");
   EXPECT_EQ(f2["children"][1]["uid"].asString(), "t2");
   Value toTop = moveNode(doc, "deep", "");
