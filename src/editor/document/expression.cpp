@@ -44,13 +44,15 @@ std::vector<Token> tokenize(std::string_view s) {
       }
     }
     if (c == '"' || c == '\'') {
+      // A quote without its closing quote is no string; it falls through to
+      // the single-character tokens below and is reported as unexpected.
       std::size_t close = s.find(c, i + 1);
-      std::size_t end = close == std::string_view::npos ? s.size() : close + 1;
-      std::size_t contentEnd = close == std::string_view::npos ? s.size() : close;
-      tokens.push_back({Token::Kind::String, std::string(s.substr(i, end - i)),
-                        std::string(s.substr(i + 1, contentEnd - i - 1))});
-      i = end;
-      continue;
+      if (close != std::string_view::npos) {
+        tokens.push_back({Token::Kind::String, std::string(s.substr(i, close + 1 - i)),
+                          std::string(s.substr(i + 1, close - i - 1))});
+        i = close + 1;
+        continue;
+      }
     }
     if (isDigit(c)) {
       while (i < s.size() && isDigit(s[i])) ++i;

@@ -246,6 +246,9 @@ TEST(Expressions, Errors) {
       {"* 3", "Unexpected *"},
       {"1 + )", "Unexpected )"},
       {"3 # 4", "Unexpected #"},
+      {"'open", "Unexpected '"},
+      {"{count", "Unexpected {"},
+      {"count +", "Unexpected end"},
       {"'a' * 2", "Not a number"},
       {"0 / 0", "Not a number"},
   };
