@@ -149,6 +149,8 @@ struct FoundNode {
 };
 // Depth-first search of a node list (an array Value) for a uid, through frames
 // and groups. Indexes are cached per top-level node, keyed by its identity.
+// The result is returned by value: keep `findNode(…)->node` in a Value, not a
+// reference, or it dangles at the end of the statement.
 std::optional<FoundNode> findNode(const Value& nodes, std::string_view uid);
 
 // Where a node lives in a document: in `children` (the canvas) or `components`.
