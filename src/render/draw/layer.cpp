@@ -212,7 +212,7 @@ geometry::Affine Layer::localTransform() const {
   return m;
 }
 
-Layer readLayer(const Value& node) {
+Layer readLayer(const Value& node, bool withChildren) {
   Layer l;
   l.sel = node["sel"].asString();
   l.key = node["path"].isString() && !node["path"].asString().empty() ? node["path"].asString()
@@ -314,8 +314,9 @@ Layer readLayer(const Value& node) {
   l.startAngle = number(node["startAngle"], 0);
   l.sweepAngle = number(node["sweepAngle"], 360);
 
-  for (const Value& child : node["children"].asArray())
-    if (child.isObject()) l.children.push_back(readLayer(child));
+  if (withChildren)
+    for (const Value& child : node["children"].asArray())
+      if (child.isObject()) l.children.push_back(readLayer(child));
   return l;
 }
 

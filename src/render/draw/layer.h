@@ -138,7 +138,7 @@ struct Layer {
 
 // Reads one scene node and its children. Unknown kinds draw as frames; malformed
 // fields fall back to their defaults, so a bad value never stops a draw.
-Layer readLayer(const Value& node);
+Layer readLayer(const Value& node, bool withChildren = true);
 
 // Paints from a scene paint list (bad entries dropped); `blends` is the
 // parallel list of per-paint blend names, when any.

@@ -97,6 +97,12 @@ class Painter {
   Painter(cairo_t* cr, const PaintOptions& o) : cr_(cr), o_(o) {}
 
   void layer(const Layer& l, bool chosen) {
+    if (o_.hiddenKeys && !l.key.empty() && o_.hiddenKeys->count(l.key)) return;
+    if (o_.outlineMode) {
+      outlineOnly(l);
+      return;
+    }
+    chosen = chosen || insideChosen_ > 0;
     if (o_.onlyKeys && !chosen && o_.onlyKeys->count(l.key)) chosen = true;
     if (o_.onlyKeys && !chosen) {
       // Not drawn itself: only the way to its children.
@@ -114,6 +120,13 @@ class Painter {
       if (!l.visual.intersects({x1, y1, x2 - x1, y2 - y1})) return;
     }
     Rect deviceVisual = toDevice(cr_, l.visual);
+    // Everything below a chosen layer is drawn with it.
+    struct Inside {
+      int& depth;
+      bool on;
+      Inside(int& d, bool o) : depth(d), on(o) { depth += on; }
+      ~Inside() { depth -= on; }
+    } inside(insideChosen_, o_.onlyKeys != nullptr);
     cairo_save(cr_);
     cairo_matrix_t m = toCairo(l.localTransform());
     cairo_transform(cr_, &m);
@@ -136,6 +149,7 @@ class Painter {
  private:
   cairo_t* cr_;
   const PaintOptions& o_;
+  int insideChosen_ = 0;
 
   std::vector<std::size_t> order(const Layer& l) const {
     std::vector<std::size_t> idx(l.children.size());
@@ -177,7 +191,32 @@ class Painter {
     cairo_restore(cr_);
   }
 
-  double rasterScale() const { return o_.vector ? o_.rasterScale : 1; }
+  double rasterScale() const { return o_.vector ? o_.rasterScale : o_.fast ? 0.5 : 1; }
+
+  // Outline mode: shapes as one-device-pixel lines, text in plain black.
+  void outlineOnly(const Layer& l) {
+    cairo_save(cr_);
+    cairo_matrix_t m = toCairo(l.localTransform());
+    cairo_transform(cr_, &m);
+    if (hasShape(l)) {
+      cairo_new_path(cr_);
+      appendPath(cr_, shapeOf(l));
+      cairo_save(cr_);
+      cairo_identity_matrix(cr_);
+      cairo_set_line_width(cr_, 1);
+      cairo_set_source_rgb(cr_, 0.1, 0.1, 0.1);
+      cairo_stroke(cr_);
+      cairo_restore(cr_);
+    } else if (l.kind == Kind::Text && o_.text && l.text.isObject()) {
+      cairo_set_source_rgb(cr_, 0, 0, 0);
+      o_.text->drawText(cr_, l.text, l.box.width, l.box.height);
+    } else if (l.kind == Kind::Icon && l.glyph && o_.text) {
+      cairo_set_source_rgb(cr_, 0, 0, 0);
+      o_.text->drawGlyph(cr_, *l.glyph, l.box.width, l.box.height);
+    }
+    for (std::size_t i : order(l)) outlineOnly(l.children[i]);
+    cairo_restore(cr_);
+  }
 
   // A region of the device around `device`, limited to what the clip shows
   // plus `margin` (content just outside still bleeds in through a blur).
@@ -294,15 +333,6 @@ class Painter {
         if (s.inner) innerShadow(l, shape, s);
 
     if (shaped && l.stroke.visible() && effectiveAlign(l) == StrokeAlign::Inner) stroke(l, shape);
-
-    if (l.kind == Kind::Note && l.text.isObject() && o_.text) {
-      // The card's text sits inside its padding.
-      cairo_save(cr_);
-      cairo_translate(cr_, 12, 12);
-      cairo_set_source_rgb(cr_, 0.07, 0.07, 0.07);
-      o_.text->drawText(cr_, l.text, std::max(0.0, w - 24), std::max(0.0, h - 24));
-      cairo_restore(cr_);
-    }
 
     if (!l.children.empty() && !(l.kind == Kind::Group && l.boolOp)) children(l, shape);
 

@@ -49,8 +49,12 @@ struct PaintOptions {
   // Only these layers are drawn (their descendants with them); others are
   // passed through to reach their children.
   const std::unordered_set<std::string>* onlyKeys = nullptr;
-  // Skip the fast-mode extras (blurs drawn at lower resolution).
+  // Layers left out of the drawing (and their descendants).
+  const std::unordered_set<std::string>* hiddenKeys = nullptr;
+  // Fast mode while interacting: blurs drawn at half resolution.
   bool fast = false;
+  // Outline mode: every shape as a hairline, no paints or effects.
+  bool outlineMode = false;
 };
 
 // Draws `layer` (placed by its box in the current user space of `cr`).

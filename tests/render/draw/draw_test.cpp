@@ -72,6 +72,15 @@ TEST(Painter, DrawsOnlyTheChosenLayersWhenAsked) {
       {"kind":"rect","uid":"a","box":[0,0,10,10],"fills":["#00ff00"]},
       {"kind":"rect","uid":"b","box":[20,0,10,10],"fills":["#0000ff"]}]}])J";
   std::unordered_set<std::string> only{"b"};
+  // A chosen layer brings its descendants.
+  {
+    std::unordered_set<std::string> rootOnly{"root"};
+    PaintOptions o;
+    o.onlyKeys = &rootOnly;
+    cairo_surface_t* all = drawScene(scene, 30, 10, o, false);
+    expectNear(pixelAt(all, 5, 5), {0, 255, 0, 255}, 0, "a inside root");
+    cairo_surface_destroy(all);
+  }
   PaintOptions options;
   options.onlyKeys = &only;
   cairo_surface_t* s = drawScene(scene, 30, 10, options, false);

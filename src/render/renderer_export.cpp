@@ -1,0 +1,172 @@
+// Pictures, PDF and SVG of parts of the scene.
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "render/renderer_internal.h"
+
+namespace vexa::render {
+
+namespace {
+
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+int sideAt(double v, double scale) { return std::max(0, static_cast<int>(std::ceil(v * scale - 1e-9))); }
+
+// Rows per band when a picture is drawn in parts.
+int bandRowsFor(int width) {
+  if (width <= 0) return 4096;
+  return std::min(4096, std::max(16, 4'000'000 / width));
+}
+
+}  // namespace
+
+RgbaImage Renderer::renderRgba(const geometry::Rect& rect, double scale, int firstRow, int rowCount, bool opaque,
+                               const std::set<std::string>* onlyKeys) {
+  RgbaImage out;
+  int width = sideAt(rect.width, scale), height = sideAt(rect.height, scale);
+  firstRow = std::clamp(firstRow, 0, height);
+  int rows = rowCount < 0 ? height - firstRow : std::min(rowCount, height - firstRow);
+  if (width <= 0 || rows <= 0) return out;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
+  cairo_t* cr = cairo_create(s);
+  if (opaque) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
+  cairo_translate(cr, 0, -firstRow);
+  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, -rect.x, -rect.y);
+  draw::PaintOptions options = impl_->paintOptions();
+  options.outlineMode = false;
+  std::unordered_set<std::string> only;
+  if (onlyKeys) {
+    only.insert(onlyKeys->begin(), onlyKeys->end());
+    options.onlyKeys = &only;
+  }
+  impl_->paintRoots(cr, options);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  out.width = width;
+  out.height = rows;
+  out.pixels.resize(static_cast<std::size_t>(width) * rows * 4);
+  const unsigned char* data = cairo_image_surface_get_data(s);
+  int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < rows; ++y) {
+    auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t p = row[x];
+      unsigned a = p >> 24;
+      std::uint8_t* o = &out.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+      auto un = [&](unsigned c) { return a ? static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)) : 0; };
+      o[0] = un((p >> 16) & 255), o[1] = un((p >> 8) & 255), o[2] = un(p & 255), o[3] = static_cast<std::uint8_t>(a);
+    }
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double scale, ImageFormat format, double quality,
+                                          const std::set<std::string>* onlyKeys) {
+  auto fmt = static_cast<media::EncodeFormat>(format);
+  int width = sideAt(rect.width, scale), height = sideAt(rect.height, scale);
+  if (width <= 0 || height <= 0) return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) + " images");
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) + " images");
+  }
+  draw::PaintOptions options = impl_->paintOptions();
+  options.outlineMode = false;
+  options.fast = false;
+  std::unordered_set<std::string> only;
+  if (onlyKeys) {
+    only.insert(onlyKeys->begin(), onlyKeys->end());
+    options.onlyKeys = &only;
+  }
+  // Large pictures are drawn band by band: each band clips the drawing, so
+  // effects work on a band's pixels at a time.
+  int band = bandRowsFor(width);
+  for (int top = 0; top < height; top += band) {
+    cairo_t* cr = cairo_create(s);
+    cairo_rectangle(cr, 0, top, width, std::min(band, height - top));
+    cairo_clip(cr);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -rect.x, -rect.y);
+    impl_->paintRoots(cr, options);
+    cairo_destroy(cr);
+  }
+  cairo_surface_flush(s);
+  auto bytes = media::encodeImage(s, fmt, quality);
+  cairo_surface_destroy(s);
+  return bytes;
+}
+
+Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages, const std::string& title) {
+  if (pages.empty()) return fail("PDF export failed");
+  std::string out;
+  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(appendBytes, &out, std::max(1.0, pages[0].rect.width),
+                                                             std::max(1.0, pages[0].rect.height));
+  if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(pdf);
+    return fail("PDF export failed");
+  }
+  if (!title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "Vexa");
+  draw::PaintOptions options = impl_->paintOptions();
+  options.vector = true;
+  options.outlineMode = false;
+  options.fast = false;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const auto& page = pages[i];
+    if (i > 0) cairo_pdf_surface_set_size(pdf, std::max(1.0, page.rect.width), std::max(1.0, page.rect.height));
+    std::unordered_set<std::string> only{page.key};
+    options.onlyKeys = &only;
+    cairo_t* cr = cairo_create(pdf);
+    cairo_translate(cr, -page.rect.x, -page.rect.y);
+    impl_->paintRoots(cr, options);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+  }
+  cairo_surface_finish(pdf);
+  bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(pdf);
+  if (!ok || out.empty()) return fail("PDF export failed");
+  return out;
+}
+
+Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::Rect& rect) {
+  if (!(rect.width > 0) || !(rect.height > 0) || impl_->layersOf(key).empty()) return fail("SVG export failed");
+  std::string out;
+  cairo_surface_t* svg = cairo_svg_surface_create_for_stream(appendBytes, &out, rect.width, rect.height);
+  if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(svg);
+    return fail("SVG export failed");
+  }
+  cairo_svg_surface_restrict_to_version(svg, CAIRO_SVG_VERSION_1_1);
+  // Design pixels, not points: the picture opens at the size it was designed.
+  cairo_svg_surface_set_document_unit(svg, CAIRO_SVG_UNIT_PX);
+  draw::PaintOptions options = impl_->paintOptions();
+  options.vector = true;
+  options.outlineMode = false;
+  options.fast = false;
+  std::unordered_set<std::string> only{key};
+  options.onlyKeys = &only;
+  cairo_t* cr = cairo_create(svg);
+  cairo_translate(cr, -rect.x, -rect.y);
+  impl_->paintRoots(cr, options);
+  cairo_destroy(cr);
+  cairo_surface_finish(svg);
+  bool ok = cairo_surface_status(svg) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(svg);
+  if (!ok || out.empty()) return fail("SVG export failed");
+  return out;
+}
+
+}  // namespace vexa::render
