@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/convert/convert_tool.h"
+#include "app/export/export_tool.h"
 #include "app/startup.h"
 #include "host/host.h"
 #include "host/mcp_stdio/stdio_relay.h"
@@ -16,6 +17,8 @@ constexpr const char* kUsage =
     "       vexa --headless [FILE]      run the editor without a window\n"
     "       vexa --mcp-stdio            relay MCP messages between stdio and the running editor\n"
     "       vexa convert INPUT OUTPUT   convert between .vexa files and JSON documents\n"
+    "       vexa export INPUT.vexa [--ids ID,...] [--format png|jpg|webp|pdf|svg] [--scale S]\n"
+    "                   [--quality Q] [--theme AXIS=VALUE,...] [-o DIR]   pictures, PDF and SVG of layers\n"
     "       vexa --version | --help\n";
 
 }  // namespace
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
 
   if (!args.empty() && args[0] == "convert")
     return vexa::runConvertTool(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "export")
+    return vexa::runExportTool(std::vector<std::string>(args.begin() + 1, args.end()));
 
   vexa::EditorMode mode = vexa::EditorMode::Window;
   std::vector<std::string> rest;

@@ -1,5 +1,7 @@
 #include "app/export/export_tool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
