@@ -160,10 +160,11 @@ class Painter {
   // Draws `draw` into a new image covering the device region, in the current
   // user space; returns the image (caller destroys) and its placement.
   template <class Draw>
-  cairo_surface_t* offscreen(const PixelRect& region, double scale, Draw&& draw) {
+  cairo_surface_t* offscreen(const PixelRect& region, double scale, Draw&& draw,
+                             cairo_format_t format = CAIRO_FORMAT_ARGB32) {
     int w = std::max(1, static_cast<int>(std::ceil(region.w * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(region.h * scale)));
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* img = cairo_image_surface_create(format, w, h);
     cairo_t* off = cairo_create(img);
     cairo_matrix_t ctm;
     cairo_get_matrix(cr_, &ctm);
@@ -177,6 +178,17 @@ class Painter {
     cairo_destroy(off);
     cairo_surface_flush(img);
     return img;
+  }
+
+  // Paints a colour through an alpha offscreen placed at its device region.
+  void placeMask(cairo_surface_t* mask, const PixelRect& region, double scale, const Rgba& color) {
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_translate(cr_, region.x, region.y);
+    cairo_scale(cr_, 1 / scale, 1 / scale);
+    setSourceColor(cr_, color);
+    cairo_mask_surface(cr_, mask, 0, 0);
+    cairo_restore(cr_);
   }
 
   // Places an offscreen image back at its device region.
@@ -458,14 +470,17 @@ class Painter {
       PixelRect region = regionFor(device, sigma * 3);
       if (!region.empty()) {
         double scale = rasterScale();
-        cairo_surface_t* img = offscreen(region, scale, [&] {
-          cairo_new_path(cr_);
-          appendPath(cr_, shadow);
-          setSourceColor(cr_, s.color);
-          cairo_fill(cr_);
-        });
+        cairo_surface_t* img = offscreen(
+            region, scale,
+            [&] {
+              cairo_new_path(cr_);
+              appendPath(cr_, shadow);
+              cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+              cairo_fill(cr_);
+            },
+            CAIRO_FORMAT_A8);
         gaussianBlur(img, sigma * scale);
-        placeImage(img, region, scale, CAIRO_OPERATOR_OVER, 1);
+        placeMask(img, region, scale, s.color);
         cairo_surface_destroy(img);
       }
     }
@@ -485,24 +500,16 @@ class Painter {
     PixelRect region = regionFor(device, sigma * 3 + std::hypot(dx, dy));
     if (region.empty()) return;
     double scale = rasterScale();
-    cairo_surface_t* alpha = offscreen(region, scale, [&] { content(l, false); });
-    cairo_surface_t* colored = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(alpha),
-                                                          cairo_image_surface_get_height(alpha));
-    cairo_t* c = cairo_create(colored);
-    setSourceColor(c, s.color);
-    cairo_mask_surface(c, alpha, 0, 0);
-    cairo_destroy(c);
-    cairo_surface_destroy(alpha);
-    gaussianBlur(colored, sigma * scale);
-    PixelRect shifted = region;
+    cairo_surface_t* alpha = offscreen(region, scale, [&] { content(l, false); }, CAIRO_FORMAT_A8);
+    gaussianBlur(alpha, sigma * scale);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    cairo_translate(cr_, shifted.x + dx, shifted.y + dy);
+    cairo_translate(cr_, region.x + dx, region.y + dy);
     cairo_scale(cr_, 1 / scale, 1 / scale);
-    cairo_set_source_surface(cr_, colored, 0, 0);
-    cairo_paint(cr_);
+    setSourceColor(cr_, s.color);
+    cairo_mask_surface(cr_, alpha, 0, 0);
     cairo_restore(cr_);
-    cairo_surface_destroy(colored);
+    cairo_surface_destroy(alpha);
   }
 
   void innerShadow(const Layer& l, const Path& shape, const Shadow& s) {
@@ -512,12 +519,12 @@ class Painter {
     Rect bounds = shape.bounds();
     double margin = s.blur * 1.5 + std::abs(s.x) + std::abs(s.y) + std::abs(s.spread) + 2;
     Rect outer = bounds.outset(margin);
-    auto drawShadow = [&] {
+    auto drawShadow = [&](const Rgba& color) {
       cairo_new_path(cr_);
       cairo_rectangle(cr_, outer.x, outer.y, outer.width, outer.height);
       appendPath(cr_, hole);
       cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
-      setSourceColor(cr_, s.color);
+      setSourceColor(cr_, color);
       cairo_fill(cr_);
       cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     };
@@ -526,7 +533,7 @@ class Painter {
     appendPath(cr_, shape);
     cairo_clip(cr_);
     if (sigma < 0.3) {
-      drawShadow();
+      drawShadow(s.color);
     } else {
       PixelRect region = regionFor(toDevice(cr_, bounds), sigma * 3);
       if (!region.empty()) {
@@ -534,9 +541,9 @@ class Painter {
         // Drawn over a margin beyond the region so the blur does not fade at its edge.
         PixelRect grown{region.x - static_cast<int>(sigma * 3) - 1, region.y - static_cast<int>(sigma * 3) - 1,
                         region.w + 2 * static_cast<int>(sigma * 3) + 2, region.h + 2 * static_cast<int>(sigma * 3) + 2};
-        cairo_surface_t* img = offscreen(grown, scale, drawShadow);
+        cairo_surface_t* img = offscreen(grown, scale, [&] { drawShadow({0, 0, 0, 1}); }, CAIRO_FORMAT_A8);
         gaussianBlur(img, sigma * scale);
-        placeImage(img, grown, scale, CAIRO_OPERATOR_OVER, 1);
+        placeMask(img, grown, scale, s.color);
         cairo_surface_destroy(img);
       }
     }

@@ -8,23 +8,49 @@
 namespace vexa::draw {
 namespace {
 
-// One pass of a running box blur of width `size` over `n` samples spaced by
-// `stride`, reading `in` and writing `out` (4 channels interleaved).
-void boxPass(const std::uint8_t* in, std::uint8_t* out, int n, int stride, int size, int offset) {
-  // The box covers [i − offset, i − offset + size).
-  if (size <= 1) {
-    for (int i = 0; i < n; ++i)
-      for (int c = 0; c < 4; ++c) out[i * stride + c] = in[i * stride + c];
-    return;
-  }
-  int sum[4] = {0, 0, 0, 0};
-  auto at = [&](int i, int c) -> int { return (i < 0 || i >= n) ? 0 : in[i * stride + c]; };
+// One running box blur of width `size` along a line of `n` pixels spaced by
+// `stride` bytes: out[i] averages in[i − offset … i − offset + size − 1], with
+// transparent pixels beyond the ends (premultiplied, so zeros are exact).
+template <int Channels>
+void boxLine(const std::uint8_t* in, std::uint8_t* out, int n, int size, int offset) {
+  const std::uint32_t inv = (1u << 24) / static_cast<std::uint32_t>(size);
+  std::uint32_t sum[Channels] = {};
   for (int k = -offset; k < size - offset; ++k)
-    for (int c = 0; c < 4; ++c) sum[c] += at(k, c);
+    if (k >= 0 && k < n)
+      for (int c = 0; c < Channels; ++c) sum[c] += in[k * Channels + c];
   for (int i = 0; i < n; ++i) {
-    for (int c = 0; c < 4; ++c) out[i * stride + c] = static_cast<std::uint8_t>((sum[c] + size / 2) / size);
+    std::uint8_t* o = out + i * Channels;
+    for (int c = 0; c < Channels; ++c) o[c] = static_cast<std::uint8_t>((sum[c] * inv + (1u << 23)) >> 24);
     int leaving = i - offset, entering = i - offset + size;
-    for (int c = 0; c < 4; ++c) sum[c] += at(entering, c) - at(leaving, c);
+    if (entering < n)
+      for (int c = 0; c < Channels; ++c) sum[c] += in[entering * Channels + c];
+    if (leaving >= 0)
+      for (int c = 0; c < Channels; ++c) sum[c] -= in[leaving * Channels + c];
+  }
+}
+
+// The same down whole columns at once, row by row, so memory is read in order.
+void boxColumns(const std::uint8_t* in, std::uint8_t* out, int values, int h, std::ptrdiff_t stride, int size,
+                int offset, std::vector<std::uint32_t>& sums) {
+  const std::uint32_t inv = (1u << 24) / static_cast<std::uint32_t>(size);
+  sums.assign(static_cast<std::size_t>(values), 0);
+  for (int k = -offset; k < size - offset; ++k)
+    if (k >= 0 && k < h) {
+      const std::uint8_t* row = in + k * stride;
+      for (int v = 0; v < values; ++v) sums[v] += row[v];
+    }
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* o = out + y * stride;
+    for (int v = 0; v < values; ++v) o[v] = static_cast<std::uint8_t>((sums[v] * inv + (1u << 23)) >> 24);
+    int leaving = y - offset, entering = y - offset + size;
+    if (entering < h) {
+      const std::uint8_t* row = in + entering * stride;
+      for (int v = 0; v < values; ++v) sums[v] += row[v];
+    }
+    if (leaving >= 0) {
+      const std::uint8_t* row = in + leaving * stride;
+      for (int v = 0; v < values; ++v) sums[v] -= row[v];
+    }
   }
 }
 
@@ -103,7 +129,7 @@ void gaussianBlur(cairo_surface_t* image, double sigma) {
   if (!(sigma > 0.2)) return;
   cairo_surface_flush(image);
   int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-  int stride = cairo_image_surface_get_stride(image);
+  std::ptrdiff_t stride = cairo_image_surface_get_stride(image);
   std::uint8_t* data = cairo_image_surface_get_data(image);
   if (!data || w <= 0 || h <= 0) return;
   // Box width for three passes approximating the Gaussian (SVG 1.1, feGaussianBlur).
@@ -122,23 +148,26 @@ void gaussianBlur(cairo_surface_t* image, double sigma) {
     sizes[2] = d + 1;
     offsets[2] = d / 2;
   }
-  std::vector<std::uint8_t> line(static_cast<std::size_t>(std::max(w, h)) * 4), tmp(line.size());
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* row = data + static_cast<std::ptrdiff_t>(y) * stride;
-    std::copy(row, row + w * 4, line.begin());
-    boxPass(line.data(), tmp.data(), w, 4, sizes[0], offsets[0]);
-    boxPass(tmp.data(), line.data(), w, 4, sizes[1], offsets[1]);
-    boxPass(line.data(), row, w, 4, sizes[2], offsets[2]);
+  // Shadows and masks are alpha only: one byte a pixel instead of four.
+  const bool alphaOnly = cairo_image_surface_get_format(image) == CAIRO_FORMAT_A8;
+  const int channels = alphaOnly ? 1 : 4;
+  std::vector<std::uint8_t> tmp(static_cast<std::size_t>(stride) * h);
+  std::uint8_t* a = data;
+  std::uint8_t* b = tmp.data();
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y) {
+      if (alphaOnly) boxLine<1>(a + y * stride, b + y * stride, w, sizes[pass], offsets[pass]);
+      else boxLine<4>(a + y * stride, b + y * stride, w, sizes[pass], offsets[pass]);
+    }
+    std::swap(a, b);
   }
-  for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y)
-      std::copy_n(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4, line.begin() + y * 4);
-    boxPass(line.data(), tmp.data(), h, 4, sizes[0], offsets[0]);
-    boxPass(tmp.data(), line.data(), h, 4, sizes[1], offsets[1]);
-    boxPass(line.data(), tmp.data(), h, 4, sizes[2], offsets[2]);
-    for (int y = 0; y < h; ++y)
-      std::copy_n(tmp.begin() + y * 4, 4, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4);
+  std::vector<std::uint32_t> sums;
+  for (int pass = 0; pass < 3; ++pass) {
+    boxColumns(a, b, w * channels, h, stride, sizes[pass], offsets[pass], sums);
+    std::swap(a, b);
   }
+  if (a != data)
+    for (int y = 0; y < h; ++y) std::copy_n(a + y * stride, static_cast<std::size_t>(w) * channels, data + y * stride);
   cairo_surface_mark_dirty(image);
 }
 
