@@ -35,13 +35,21 @@ bool isSceneNode(const Value& v) { return v.isObject(); }
 
 }  // namespace
 
-void TextAdapter::drawText(cairo_t* cr, const Value& block, double width, double height) {
+const text::TextBlock& TextAdapter::parsed(const Value& block) {
   auto it = blocks_.find(block.identity());
   if (it == blocks_.end() || !it->second.source.sameAs(block)) {
     Entry e{block, std::make_shared<const text::TextBlock>(text::parseTextBlock(block))};
     it = blocks_.insert_or_assign(block.identity(), std::move(e)).first;
   }
-  text::drawText(cr, *it->second.block, width, height);
+  return *it->second.block;
+}
+
+void TextAdapter::drawText(cairo_t* cr, const Value& block, double width, double height) {
+  text::drawText(cr, parsed(block), width, height);
+}
+
+void TextAdapter::appendTextPath(cairo_t* cr, const Value& block, double width, double height) {
+  text::appendTextPath(cr, parsed(block), width, height);
 }
 
 void TextAdapter::drawGlyph(cairo_t* cr, const draw::Glyph& g, double width, double height) {

@@ -153,6 +153,9 @@ class Renderer {
   Result<std::string> renderPdf(const std::vector<PdfPage>& pages, const std::string& title);
   // One layer in a rectangle as SVG; fails with "SVG export failed".
   Result<std::string> renderSvg(const std::string& key, const geometry::Rect& rect);
+  // An image's bytes as WebP, scaled down so that its longer side is at most
+  // `longestSide` (never up); fails when the bytes are not an image.
+  static Result<std::string> encodeWebp(const std::string& bytes, int longestSide, double quality = 0.92);
   // The scene node of a key (for callers that need its fields, such as the
   // export rectangle's growth).
   std::optional<Value> sceneNode(const std::string& key) const;

@@ -169,4 +169,27 @@ Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::
   return out;
 }
 
+Result<std::string> Renderer::encodeWebp(const std::string& bytes, int longestSide, double quality) {
+  auto info = media::probeImage(bytes);
+  if (!info) return fail("This webview cannot make WEBP images");
+  double longer = std::max(info->width, info->height);
+  double scale = longestSide > 0 && longer > longestSide ? longestSide / longer : 1;
+  int w = std::max(1, static_cast<int>(std::lround(info->width * scale)));
+  int h = std::max(1, static_cast<int>(std::lround(info->height * scale)));
+  cairo_surface_t* decoded = media::decodeImage(bytes, media::levelFor(info->width, info->height, w, h));
+  if (!decoded) return fail("This webview cannot make WEBP images");
+  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(out);
+  cairo_scale(cr, double(w) / cairo_image_surface_get_width(decoded), double(h) / cairo_image_surface_get_height(decoded));
+  cairo_set_source_surface(cr, decoded, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(decoded);
+  auto encoded = media::encodeImage(out, media::EncodeFormat::Webp, quality);
+  cairo_surface_destroy(out);
+  return encoded;
+}
+
 }  // namespace vexa::render

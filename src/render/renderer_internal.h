@@ -37,9 +37,11 @@ class TextAdapter : public draw::TextEngine {
  public:
   void drawText(cairo_t* cr, const Value& block, double width, double height) override;
   void drawGlyph(cairo_t* cr, const draw::Glyph& glyph, double width, double height) override;
+  void appendTextPath(cairo_t* cr, const Value& block, double width, double height) override;
   void clear() { blocks_.clear(); }
 
  private:
+  const text::TextBlock& parsed(const Value& block);
   struct Entry {
     Value source;
     std::shared_ptr<const text::TextBlock> block;

@@ -216,6 +216,29 @@ TEST(RendererExport, BandsGiveTheSamePictureAsOnePiece) {
   EXPECT_EQ(part.pixels[0], whole.pixels[static_cast<std::size_t>(3000) * 1000 * 4]);
 }
 
+TEST(RendererExport, WebpReencodedWithinItsLongestSide) {
+  Renderer r;
+  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"s0000001","type":"frame","width":400,"height":100,"fill":"#f00"}]})J")).ok());
+  auto png = r.renderImage({0, 0, 400, 100}, 1, ImageFormat::Png);
+  ASSERT_TRUE(png.ok());
+  auto webp = Renderer::encodeWebp(*png, 100, 0.8);
+  ASSERT_TRUE(webp.ok()) << webp.error();
+  EXPECT_EQ(webp->substr(0, 4), "RIFF");
+  EXPECT_NE(webp->find("WEBP"), std::string::npos);
+  EXPECT_FALSE(Renderer::encodeWebp("nonsense", 100).ok());
+}
+
+TEST(RendererExport, TextStrokesFollowTheGlyphs) {
+  Renderer r;
+  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"H","fontSize":40,
+      "fill":"rgba(0,0,0,0)","stroke":"#0000ff","strokeWidth":2}]})J")).ok());
+  auto px = r.renderRgba({0, 0, 40, 50}, 1);
+  int blue = 0;
+  for (std::size_t i = 0; i < px.pixels.size(); i += 4)
+    if (px.pixels[i + 2] > 200 && px.pixels[i + 3] > 200 && px.pixels[i] < 50) ++blue;
+  EXPECT_GT(blue, 40);  // the outline of an H, not nothing
+}
+
 TEST(RendererExport, PdfPassesQpdfAndSvgRendersWithRsvg) {
   Renderer r;
   ASSERT_TRUE(r.setScene(sceneOf(R"({"children":[

@@ -349,6 +349,18 @@ class Painter {
     if (!l.children.empty() && !(l.kind == Kind::Group && l.boolOp)) children(l, shape);
 
     if (shaped && l.stroke.visible() && effectiveAlign(l) != StrokeAlign::Inner) stroke(l, shape);
+    if (l.kind == Kind::Text && l.stroke.visible() && o_.text && l.text.isObject()) textStroke(l);
+  }
+
+  // Text strokes follow the glyph outlines, centred on them.
+  void textStroke(const Layer& l) {
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    o_.text->appendTextPath(cr_, l.text, l.box.width, l.box.height);
+    setLineStyle(l, l.stroke.width, LineCap::Butt, l.stroke.join);
+    strokePaints(l, l.box.width, l.box.height);
+    cairo_new_path(cr_);
+    cairo_restore(cr_);
   }
 
   StrokeAlign effectiveAlign(const Layer& l) const {

@@ -37,6 +37,8 @@ class TextEngine {
   virtual void drawText(cairo_t* cr, const Value& block, double width, double height) = 0;
   // One icon-font glyph centred in the box, coloured by the current source.
   virtual void drawGlyph(cairo_t* cr, const Glyph& glyph, double width, double height) = 0;
+  // The text's outlines appended to the current path (for stroking text).
+  virtual void appendTextPath(cairo_t* cr, const Value& block, double width, double height) = 0;
 };
 
 struct PaintOptions {
