@@ -228,6 +228,29 @@ TEST(RendererExport, WebpReencodedWithinItsLongestSide) {
   EXPECT_FALSE(Renderer::encodeWebp("nonsense", 100).ok());
 }
 
+TEST(RendererScene, HiddenLayersHaveNoBoxAndAreNotHit) {
+  Renderer r;
+  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"s0000001","type":"frame","width":100,"height":100,
+      "layout":"none","children":[{"uid":"h0000001","type":"rectangle","enabled":false,"width":50,"height":50,"fill":"#f00"}]}]})J")).ok());
+  EXPECT_TRUE(r.bounds("h0000001").empty());
+  EXPECT_EQ(keys(r.hit(10, 10)), (std::vector<std::string>{"s0000001"}));
+  auto px = r.renderRgba({0, 0, 100, 100}, 1);
+  EXPECT_EQ(px.pixels[(10 * 100 + 10) * 4 + 3], 0);  // nothing red drawn
+}
+
+TEST(RendererDraw, AnUnknownFontFamilyFallsBackAndStillDraws) {
+  Renderer r;
+  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"Fallback",
+      "fontFamily":"No Such Family 1234","fontSize":20,"fill":"#000"}]})J")).ok());
+  auto b = r.bounds("t0000001");
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_GT(b[0].width, 40);
+  auto px = r.renderRgba({0, 0, b[0].width, b[0].height}, 1);
+  int inked = 0;
+  for (std::size_t i = 3; i < px.pixels.size(); i += 4) inked += px.pixels[i] > 128;
+  EXPECT_GT(inked, 50);
+}
+
 TEST(RendererExport, TextStrokesFollowTheGlyphs) {
   Renderer r;
   ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"H","fontSize":40,
