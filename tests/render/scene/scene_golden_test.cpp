@@ -50,6 +50,12 @@ const SceneCase kCases[] = {
        "spans":[{"text":"Mixed ","fontWeight":"700","fill":"#dc2626"},{"text":"runs ","fontSize":24,"fill":"#2563eb"},{"text":"here","fontStyle":"italic"}]},
       {"uid":"t0000002","type":"text","content":"Gradient text","fontSize":32,"fontWeight":"800",
        "fill":{"type":"gradient","rotation":90,"colors":[{"color":"#9333ea","position":0},{"color":"#f97316","position":1}]}}]}])J"},
+    {"text-features-balance", 260, 150, R"J([{"uid":"s0000001","type":"frame","width":260,"height":150,"fill":"#ffffff",
+      "layout":"vertical","padding":10,"gap":8,"children":[
+      {"uid":"t0000001","type":"text","content":"1111 0000 (plain)","fontSize":16,"fill":"#111"},
+      {"uid":"t0000002","type":"text","content":"1111 0000 (tnum, zero)","fontSize":16,"fill":"#111","fontFeatures":{"tnum":1,"zero":1}},
+      {"uid":"t0000003","type":"text","content":"Balanced wrapping keeps the lines of this text even","textWrap":"balance",
+       "textResize":"fixed-width","width":"fill","fontSize":14,"fill":"#111"}]}])J"},
     {"text-fixed-valign", 330, 100, R"J([{"uid":"s0000001","type":"frame","width":330,"height":100,"fill":"#ffffff",
       "layout":"horizontal","padding":10,"gap":10,"children":[
       {"uid":"t0000001","type":"text","content":"Top","textResize":"fixed","width":96,"height":80,"fill":"#111","textAlignVertical":"top"},
