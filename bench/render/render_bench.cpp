@@ -106,7 +106,16 @@ int main(int argc, char** argv) {
     cairo_surface_flush(target);
   });
 
-  // A full draw: the view moved by a pixel each round, so nothing is reused.
+  // A cold draw: a new renderer each round, so layout, set text and blurred
+  // shadows are all made from scratch.
+  double coldMs = medianMs(std::max(3, rounds / 3), [&](int) {
+    render::Renderer fresh;
+    fresh.setScene(nodes);
+    fresh.resize(1440, 900);
+    fresh.draw(view);
+  });
+  // A full draw: the view moved by a pixel each round, so the frame is drawn
+  // again (layout and blurred shadow masks are kept, as when panning).
   double drawMs = medianMs(rounds, [&](int i) {
     view.panX = (i % 2) ? -1 : 0;
     renderer.draw(view);
@@ -139,8 +148,9 @@ int main(int argc, char** argv) {
 
   std::printf("render bench: %d layers in a 1440 x 900 view, median of %d rounds\n", layers, rounds);
   std::printf("  baseline: cairo fill of 1440 x 900        %8.3f ms\n", fillMs);
-  std::printf("  full draw (laid out)                      %8.3f ms   %7.1fx the fill\n", drawMs, drawMs / fillMs);
-  std::printf("  full draw with layout                     %8.3f ms   %7.1fx the fill\n", layoutDrawMs,
+  std::printf("  cold draw (new renderer, layout + shadows)%8.3f ms   %7.1fx the fill\n", coldMs, coldMs / fillMs);
+  std::printf("  full draw after a pan                     %8.3f ms   %7.1fx the fill\n", drawMs, drawMs / fillMs);
+  std::printf("  full draw after the scene is set again    %8.3f ms   %7.1fx the fill\n", layoutDrawMs,
               layoutDrawMs / fillMs);
   std::printf("  redraw, nothing changed                   %8.3f ms   %7.3fx the fill\n", redrawMs, redrawMs / fillMs);
   std::printf("  baseline: cairo PNG of a plain 2880 x 1800 %7.3f ms\n", plainPngMs);

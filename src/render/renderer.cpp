@@ -86,6 +86,7 @@ draw::PaintOptions Renderer::Impl::paintOptions() {
   o.hiddenKeys = hidden.empty() ? nullptr : &hidden;
   o.fast = fast;
   o.outlineMode = outlineMode;
+  o.shadowCache = &shadows;
   return o;
 }
 
@@ -214,6 +215,7 @@ bool Renderer::draw(const View& view) {
     if (!stale) return false;
   }
   impl_->media.clearRequests();
+  impl_->shadows.nextFrame();
   cairo_t* cr = cairo_create(impl_->backing);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
@@ -336,6 +338,7 @@ std::size_t Renderer::trim(double idleSeconds) {
 
 void Renderer::purge() {
   impl_->media.purge();
+  impl_->shadows.clear();
   impl_->text.clear();
   impl_->frameValid = false;
 }

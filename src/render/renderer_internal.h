@@ -54,6 +54,7 @@ struct Renderer::Impl {
   std::map<std::string, std::vector<std::shared_ptr<Root>>> stash;
   media::MediaStore media;
   TextAdapter text;
+  draw::ShadowCache shadows;
 
   cairo_surface_t* backing = nullptr;
   int backingWidth = 0, backingHeight = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "render/draw/paint_source.h"
@@ -477,7 +478,7 @@ class Painter {
       appendPath(cr_, shadow);
       setSourceColor(cr_, s.color);
       cairo_fill(cr_);
-    } else {
+    } else if (!cachedShadow(l, s, shadow, sigma)) {
       Rect device = toDevice(cr_, shadow.bounds()).outset(sigma * 3);
       PixelRect region = regionFor(device, sigma * 3);
       if (!region.empty()) {
@@ -497,6 +498,47 @@ class Painter {
       }
     }
     cairo_restore(cr_);
+  }
+
+  // A blurred box shadow from (or into) the cache: the whole shadow, not only
+  // what the view shows, so that it serves again wherever the view moves.
+  bool cachedShadow(const Layer& l, const Shadow& s, const Path& shadow, double sigma) {
+    if (!o_.shadowCache || o_.vector || o_.fast) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double fx = std::floor(m.x0), fy = std::floor(m.y0);
+    // The device origin's fraction of a pixel, to an eighth.
+    int px = static_cast<int>(std::lround((m.x0 - fx) * 8)), py = static_cast<int>(std::lround((m.y0 - fy) * 8));
+    char key[512];
+    std::snprintf(key, sizeof key, "%d|%.3f|%.3f|%.3f,%.3f,%.3f,%.3f|%.3f|%.3f,%.3f,%.1f,%d|%.3f|%.3f,%.3f|%.3f|%.5f,%.5f,%.5f,%.5f|%d,%d",
+                  static_cast<int>(l.kind), l.box.width, l.box.height, l.radius[0], l.radius[1], l.radius[2],
+                  l.radius[3], l.smoothing, l.innerRadius, l.startAngle, l.sweepAngle, l.sides, s.spread, s.x, s.y,
+                  s.blur, m.xx, m.yx, m.xy, m.yy, px, py);
+    int dx = 0, dy = 0;
+    cairo_surface_t* mask = o_.shadowCache->find(key, dx, dy);
+    if (!mask) {
+      Rect device = toDevice(cr_, shadow.bounds()).outset(sigma * 3);
+      PixelRect region = pixelsOf(device);
+      if (region.empty() || static_cast<double>(region.w) * region.h > 4e6) return false;
+      mask = offscreen(
+          region, 1,
+          [&] {
+            cairo_new_path(cr_);
+            appendPath(cr_, shadow);
+            cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+            cairo_fill(cr_);
+          },
+          CAIRO_FORMAT_A8);
+      gaussianBlur(mask, sigma);
+      dx = region.x - static_cast<int>(fx), dy = region.y - static_cast<int>(fy);
+      o_.shadowCache->put(key, mask, dx, dy);
+      cairo_surface_destroy(mask);
+      mask = o_.shadowCache->find(key, dx, dy);
+    }
+    PixelRect at{static_cast<int>(fx) + dx, static_cast<int>(fy) + dy, cairo_image_surface_get_width(mask),
+                 cairo_image_surface_get_height(mask)};
+    placeMask(mask, at, 1, s.color);
+    return true;
   }
 
   // drop-shadow(): the layer's own drawing, darkened to the shadow colour,
@@ -781,6 +823,52 @@ class Painter {
 };
 
 }  // namespace
+
+ShadowCache::~ShadowCache() { clear(); }
+
+cairo_surface_t* ShadowCache::find(const std::string& key, int& dx, int& dy) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return nullptr;
+  it->second.lastUse = frame_;
+  dx = it->second.dx, dy = it->second.dy;
+  return it->second.mask;
+}
+
+void ShadowCache::put(const std::string& key, cairo_surface_t* mask, int dx, int dy) {
+  auto& e = entries_[key];
+  if (e.mask) {
+    bytes_ -= e.bytes;
+    cairo_surface_destroy(e.mask);
+  }
+  e.mask = cairo_surface_reference(mask);
+  e.dx = dx, e.dy = dy;
+  e.bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) * cairo_image_surface_get_height(mask);
+  e.lastUse = frame_;
+  bytes_ += e.bytes;
+}
+
+void ShadowCache::nextFrame() {
+  ++frame_;
+  constexpr std::size_t kBudget = 64u << 20;
+  if (bytes_ <= kBudget) return;
+  // Least recently used first, until within the budget.
+  std::vector<std::pair<std::uint64_t, std::string>> order;
+  for (const auto& [k, e] : entries_) order.push_back({e.lastUse, k});
+  std::sort(order.begin(), order.end());
+  for (const auto& [use, k] : order) {
+    if (bytes_ <= kBudget / 2 || use + 1 >= frame_) break;
+    auto it = entries_.find(k);
+    bytes_ -= it->second.bytes;
+    cairo_surface_destroy(it->second.mask);
+    entries_.erase(it);
+  }
+}
+
+void ShadowCache::clear() {
+  for (auto& [_, e] : entries_) cairo_surface_destroy(e.mask);
+  entries_.clear();
+  bytes_ = 0;
+}
 
 void paintLayer(cairo_t* cr, const Layer& layer, const PaintOptions& options) {
   Painter(cr, options).layer(layer, false);

@@ -4,8 +4,10 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "render/draw/layer.h"
@@ -41,6 +43,35 @@ class TextEngine {
   virtual void appendTextPath(cairo_t* cr, const Value& block, double width, double height) = 0;
 };
 
+// Blurred shadow masks kept between draws: the canvas draws the same shadows
+// again as it pans. Owned by the caller; one thread at a time.
+class ShadowCache {
+ public:
+  ShadowCache() = default;
+  ~ShadowCache();
+  ShadowCache(const ShadowCache&) = delete;
+  ShadowCache& operator=(const ShadowCache&) = delete;
+  // The mask for `key` and its offset from the layer's whole-pixel device origin.
+  cairo_surface_t* find(const std::string& key, int& dx, int& dy);
+  // Keeps a reference to `mask`.
+  void put(const std::string& key, cairo_surface_t* mask, int dx, int dy);
+  // Called once per frame: masks unused for a while go once the cache is full.
+  void nextFrame();
+  void clear();
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  struct Entry {
+    cairo_surface_t* mask = nullptr;
+    int dx = 0, dy = 0;
+    std::size_t bytes = 0;
+    std::uint64_t lastUse = 0;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+  std::size_t bytes_ = 0;
+  std::uint64_t frame_ = 0;
+};
+
 struct PaintOptions {
   MediaSource* media = nullptr;
   TextEngine* text = nullptr;
@@ -57,6 +88,8 @@ struct PaintOptions {
   bool fast = false;
   // Outline mode: every shape as a hairline, no paints or effects.
   bool outlineMode = false;
+  // Where blurred shadow masks are kept between draws (none: made every time).
+  ShadowCache* shadowCache = nullptr;
 };
 
 // Draws `layer` (placed by its box in the current user space of `cr`).
