@@ -251,6 +251,21 @@ TEST(RendererDraw, AnUnknownFontFamilyFallsBackAndStillDraws) {
   EXPECT_GT(inked, 50);
 }
 
+TEST(RendererDraw, ExtremeValuesDrawWithoutExhaustingMemory) {
+  Renderer r;
+  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[
+    {"uid":"a0000001","type":"frame","width":200,"height":100,"fill":"#f00","effect":[{"type":"blur","radius":10000000},
+      {"type":"shadow","blur":10000000,"spread":5000000},{"type":"background_blur","radius":10000000}]},
+    {"uid":"a0000002","type":"rectangle","x":-1e9,"y":1e9,"width":1e12,"height":-5,"fill":"#0f0","cornerRadius":1e300,
+      "stroke":"#00f","strokeWidth":1e9,"strokeDash":[1e-9,1e-9]},
+    {"uid":"a0000003","type":"text","content":"x","fontSize":-4,"lineHeight":"tall","letterSpacing":1e9},
+    {"uid":"a0000004","type":"path","geometry":"M0 0 C 1e308 1e308 -1e308 0 5 5 Z","strokeWidth":3,"stroke":"#000"},
+    {"uid":"a0000005","type":"polygon","polygonCount":100000000,"width":10,"height":10,"fill":"#000"}]})J")).ok());
+  r.resize(300, 200);
+  EXPECT_TRUE(r.draw({0, 0, 1, 1, 300, 200}));
+  EXPECT_FALSE(r.allBounds().empty());
+}
+
 TEST(RendererExport, TextStrokesFollowTheGlyphs) {
   Renderer r;
   ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"H","fontSize":40,

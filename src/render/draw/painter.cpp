@@ -165,6 +165,8 @@ class Painter {
                              cairo_format_t format = CAIRO_FORMAT_ARGB32) {
     int w = std::max(1, static_cast<int>(std::ceil(region.w * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(region.h * scale)));
+    // An effect area larger than any picture this renderer makes is not drawn.
+    if (static_cast<double>(w) * h > 128e6) w = h = 1;
     cairo_surface_t* img = cairo_image_surface_create(format, w, h);
     cairo_t* off = cairo_create(img);
     cairo_matrix_t ctm;
@@ -234,7 +236,9 @@ class Painter {
   // A region of the device around `device`, limited to what the clip shows
   // plus `margin` (content just outside still bleeds in through a blur).
   PixelRect regionFor(const Rect& device, double margin) {
-    Rect clip = clipExtentsDevice(cr_).outset(margin);
+    // Past a couple of thousand pixels a blur's reach adds nothing visible but
+    // memory: the margin is capped, whatever radius a document asks for.
+    Rect clip = clipExtentsDevice(cr_).outset(std::min(margin, 2048.0));
     return pixelsOf(device.intersected(clip));
   }
 

@@ -15,9 +15,8 @@ template <int Channels>
 void boxLine(const std::uint8_t* in, std::uint8_t* out, int n, int size, int offset) {
   const std::uint32_t inv = (1u << 24) / static_cast<std::uint32_t>(size);
   std::uint32_t sum[Channels] = {};
-  for (int k = -offset; k < size - offset; ++k)
-    if (k >= 0 && k < n)
-      for (int c = 0; c < Channels; ++c) sum[c] += in[k * Channels + c];
+  for (int k = std::max(0, -offset), end = std::min(n, size - offset); k < end; ++k)
+    for (int c = 0; c < Channels; ++c) sum[c] += in[k * Channels + c];
   for (int i = 0; i < n; ++i) {
     std::uint8_t* o = out + i * Channels;
     for (int c = 0; c < Channels; ++c) o[c] = static_cast<std::uint8_t>((sum[c] * inv + (1u << 23)) >> 24);
@@ -34,11 +33,10 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int values, int h, st
                 int offset, std::vector<std::uint32_t>& sums) {
   const std::uint32_t inv = (1u << 24) / static_cast<std::uint32_t>(size);
   sums.assign(static_cast<std::size_t>(values), 0);
-  for (int k = -offset; k < size - offset; ++k)
-    if (k >= 0 && k < h) {
-      const std::uint8_t* row = in + k * stride;
-      for (int v = 0; v < values; ++v) sums[v] += row[v];
-    }
+  for (int k = std::max(0, -offset), end = std::min(h, size - offset); k < end; ++k) {
+    const std::uint8_t* row = in + k * stride;
+    for (int v = 0; v < values; ++v) sums[v] += row[v];
+  }
   for (int y = 0; y < h; ++y) {
     std::uint8_t* o = out + y * stride;
     for (int v = 0; v < values; ++v) o[v] = static_cast<std::uint8_t>((sums[v] * inv + (1u << 23)) >> 24);
@@ -132,6 +130,9 @@ void gaussianBlur(cairo_surface_t* image, double sigma) {
   std::ptrdiff_t stride = cairo_image_surface_get_stride(image);
   std::uint8_t* data = cairo_image_surface_get_data(image);
   if (!data || w <= 0 || h <= 0) return;
+  // A blur far wider than the picture spreads it evenly; a cap keeps the box
+  // sizes (and their sums) in range.
+  sigma = std::min(sigma, 2.0 * std::max(w, h) + 8);
   // Box width for three passes approximating the Gaussian (SVG 1.1, feGaussianBlur).
   int d = static_cast<int>(std::floor(sigma * 3 * std::sqrt(2 * M_PI) / 4 + 0.5));
   if (d < 1) return;
