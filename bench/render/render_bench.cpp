@@ -1,9 +1,12 @@
 // Renderer figures: a full draw of a 1440 × 900 view holding 1,000 layers, a
 // redraw with nothing changed, and a 2× PNG export of the screen, each with a
 // baseline measured in the same run (a plain Cairo fill of the same area, and
-// a plain Cairo PNG write of the same size) and the ratio to it.
+// a plain Cairo PNG write of the same size) and the ratio to it. Before them,
+// the layout figures (layout_bench.cpp): generated 10,000-layer flex and grid
+// scenes, and the flex scene in yoga-layout for a ratio.
 //
-// Run: build/bench/render/bench_render [rounds]
+// Run: build/bench/render/bench_render [rounds] [layout|draw]
+// (the second argument prints only that half).
 #include <cairo.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 
 #include "render/renderer.h"
 #include "render/scene/scene.h"
+#include "layout_bench.h"
 
 using namespace vexa;
 using Clock = std::chrono::steady_clock;
@@ -83,6 +87,12 @@ cairo_status_t discard(void* closure, const unsigned char*, unsigned int length)
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  std::string only = argc > 2 ? argv[2] : "";
+  if (only != "draw") {
+    bench::printLayoutFigures(rounds);
+    if (only == "layout") return 0;
+    std::printf("\n");
+  }
   scene::SceneInput in;
   in.document = benchDocument();
   auto roots = scene::buildScene(in);
