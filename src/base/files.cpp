@@ -48,8 +48,13 @@ Status writeAtomically(const std::string& path, std::string_view data,
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail(ec.message());
   }
+  // A hidden name beside the target, so the rename stays on one file system and
+  // folder listings and watchers pass over it.
   std::random_device random;
-  std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+  fs::path hidden = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                             std::to_string(::getpid()) + "-" +
+                                             std::to_string(random()));
+  std::string temp = hidden.string();
   bool ownerOnly = permissions == Permissions::OwnerOnly;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
   if (fd < 0) return fail(systemError(errno));

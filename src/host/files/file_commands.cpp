@@ -11,6 +11,7 @@
 #include <random>
 
 #include "base/js.h"
+#include "base/files.h"
 #include "host/files/files.h"
 #include "host/host.h"
 #include "host/platform/platform.h"
@@ -20,38 +21,6 @@ namespace vexa::files {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string systemError(int err) { return g_strerror(err); }
-
-std::optional<std::string> readWhole(const std::string& path, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (error) *error = systemError(errno);
-    return std::nullopt;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    if (error) *error = systemError(EISDIR);
-    return std::nullopt;
-  }
-  std::string out;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      if (error) *error = systemError(err);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
 
 std::string base64(std::string_view bytes) {
   gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
@@ -114,43 +83,8 @@ bool isFileWithin(const std::string& path, double size, double modifiedMsWanted)
 }  // namespace
 
 std::optional<std::string> writeWholeFile(const std::string& path, std::string_view bytes) {
-  fs::path target(path);
-  if (target.has_parent_path()) {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return ec.message();
-  }
-  // Through a temporary file beside the target: a failed write never leaves the
-  // earlier file half-overwritten.
-  std::random_device rd;
-  fs::path tmp = target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(rd()));
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return systemError(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return systemError(err);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return systemError(err);
-  }
-  // Keep the permissions of a file that was there.
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return systemError(err);
-  }
+  Status written = files::writeAtomically(path, bytes);
+  if (!written) return written.error();
   return std::nullopt;
 }
 
@@ -243,13 +177,12 @@ void addCommands(Host& host) {
            return file->toValue();
          }});
   c.add({"read_bytes", {{"path", ArgType::String}}, Runs::Main, [](const Request& r) -> Reply {
-           std::string error;
-           auto bytes = readWhole(r.args["path"].asString(), &error);
-           if (!bytes) return Reply::failure(error);
+           auto bytes = files::read(r.args["path"].asString());
+           if (!bytes) return Reply::failure(bytes.error());
            return Reply::bytes(std::move(*bytes));
          }});
   c.add({"read_base64", {{"path", ArgType::String}}, Runs::Main, [](const Request& r) -> Reply {
-           auto bytes = readWhole(r.args["path"].asString(), nullptr);
+           auto bytes = files::read(r.args["path"].asString());
            if (!bytes) return Value::null();
            return Value(base64(*bytes));
          }});
@@ -295,7 +228,7 @@ void addCommands(Host& host) {
                                      " is already in that folder");
              }
            }
-           if (::rename(from.c_str(), to.c_str()) != 0) return Reply::failure(systemError(errno));
+           if (::rename(from.c_str(), to.c_str()) != 0) return Reply::failure(files::systemError(errno));
            return Value::null();
          }});
   c.add({"file_mtime", {{"path", ArgType::String}}, Runs::Main, [](const Request& r) -> Reply {

@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/files.h"
 #include "base/js.h"
 #include "editor/document/vexa_file/file_internal.h"
 #include "editor/document/vexa_file/vexa_file.h"
@@ -174,30 +175,8 @@ Result<std::string> fromBase64(std::string_view text) {
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
-  // Beside the target, so the rename stays on one file system.
-  std::size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::random_device rd;
-  std::string tmp = folder + "." + base + ".tmp-" + std::to_string(rd());
-  {
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return fail("Could not write " + path + ": " + g_strerror(errno));
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    int err = errno;
-    std::fclose(f);
-    if (!ok) {
-      std::remove(tmp.c_str());
-      return fail("Could not write " + path + ": " + g_strerror(err));
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    std::remove(tmp.c_str());
-    return fail("Could not write " + path + ": " + g_strerror(err));
-  }
+  Status written = files::writeAtomically(path, bytes);
+  if (!written) return fail("Could not write " + path + ": " + written.error());
   return done();
 }
 

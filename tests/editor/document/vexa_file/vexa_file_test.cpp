@@ -285,7 +285,12 @@ TEST(VexaFile, AtomicWriteLeavesNoTemporaryFile) {
     ++count;
   }
   EXPECT_EQ(count, 1);
-  EXPECT_FALSE(writeFileAtomically(dir / "missing/folder/x.bin", "three").ok());
+  // Missing folders above the target are made, as the host's writers make them;
+  // a file standing where a folder must be is refused and left alone.
+  ASSERT_TRUE(writeFileAtomically(dir / "missing/folder/x.bin", "three").ok());
+  EXPECT_EQ(readAll(dir / "missing/folder/x.bin"), "three");
+  EXPECT_FALSE(writeFileAtomically(dir / "x.bin/inside.bin", "four").ok());
+  EXPECT_EQ(readAll(dir / "x.bin"), "two");
 }
 
 TEST(VexaFile, AssetNamesAndMediaTypes) {
