@@ -250,7 +250,9 @@ void collectVariantMembers(const Value& document, const std::string& prefix,
       it = sets.end() - 1;
     }
     it->members.push_back(node);
-    for (const auto& [name, value] : variantProps(node)) {
+    for (const auto& entry : variantProps(node)) {
+      const std::string& name = entry.first;
+      const std::string& value = entry.second;
       auto prop = std::find_if(it->properties.begin(), it->properties.end(),
                                [&](const auto& p) { return p.first == name; });
       if (prop == it->properties.end()) {
