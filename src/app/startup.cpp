@@ -123,13 +123,17 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   });
   // The run loop is asked to exit by the system (SIGTERM, SIGINT): held back
   // while there are unsaved changes, like every other way of quitting.
+  struct StopSignals {
+    Host* host;
+    bool headless;
+  } stops{host.get(), mode != EditorMode::Window};
   auto onSignal = +[](gpointer data) -> gboolean {
-    auto* h = static_cast<Host*>(data);
-    if (h->requestExit(false)) h->exitProcess(0);
+    auto* stop = static_cast<StopSignals*>(data);
+    stop->host->stopSignal(stop->headless);
     return G_SOURCE_CONTINUE;
   };
-  guint term = g_unix_signal_add(SIGTERM, onSignal, host.get());
-  guint intr = g_unix_signal_add(SIGINT, onSignal, host.get());
+  guint term = g_unix_signal_add(SIGTERM, onSignal, &stops);
+  guint intr = g_unix_signal_add(SIGINT, onSignal, &stops);
 
   // Setup, before the loop runs.
   std::thread(platform::warmProgramSearchPath).detach();

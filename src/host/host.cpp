@@ -1,5 +1,6 @@
 #include "host/host.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -61,6 +62,19 @@ void Host::quitMenuItem() {
     return;
   }
   exitProcess(0);
+}
+
+void Host::stopSignal(bool headless) {
+  if (headless && stopHeldBack_) {
+    std::fputs("[vexa] stopped again while unsaved changes wait; quitting without saving them\n", stderr);
+    exitProcess(0);
+    return;
+  }
+  if (requestExit(false)) {
+    exitProcess(0);
+  } else {
+    stopHeldBack_ = true;
+  }
 }
 
 void Host::setExitHandler(std::function<void(int, bool)> handler) {

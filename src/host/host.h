@@ -334,6 +334,10 @@ class Host {
   bool requestWindowClose();
   bool requestExit(bool restart);
   void quitMenuItem();
+  // The system asked the process to stop (SIGTERM, SIGINT): an exit request,
+  // except that without a window, where nobody can answer the question, a
+  // second stop while the first is held back ends the process anyway.
+  void stopSignal(bool headless);
   // Ends the process the way the running mode does (window or headless).
   void setExitHandler(std::function<void(int code, bool restart)> handler);
   void exitProcess(int code, bool restart = false);
@@ -353,6 +357,7 @@ class Host {
   Prefs prefs_;
   std::mutex exitLock_;
   std::function<void(int, bool)> exitHandler_;
+  bool stopHeldBack_ = false;
 };
 
 // One editor per user. The first process holds a lock in the home store folder

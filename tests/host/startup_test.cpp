@@ -123,6 +123,45 @@ TEST(HostStart, PrefsThatAreNotAnObjectStartAfresh) {
   }
 }
 
+TEST(QuitFlow, StopSignals) {
+  claimMainThread();
+  struct Case {
+    bool headless;
+    bool dirty;
+    int signals;
+    int exits;
+    int questions;
+  };
+  const Case cases[] = {
+      {false, false, 1, 1, 0},
+      {true, false, 1, 1, 0},
+      {false, true, 1, 0, 1},
+      {true, true, 1, 0, 1},
+      // With a window the question stays the person's however often the system asks.
+      {false, true, 3, 0, 3},
+      // Headless, a second stop ends the process without saving.
+      {true, true, 2, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "headless " << c.headless << " dirty " << c.dirty << " signals "
+                                    << c.signals);
+    TempDir dir;
+    Host host(foldersIn(dir));
+    int exits = 0, questions = 0;
+    host.setExitHandler([&](int code, bool restart) {
+      EXPECT_EQ(code, 0);
+      EXPECT_FALSE(restart);
+      ++exits;
+    });
+    host.events().listen("app:quit-requested", [&](const Value&) { ++questions; });
+    host.commands().invoke("set_dirty", Request(Value::object({{"dirty", c.dirty}})));
+    for (int i = 0; i < c.signals && exits == 0; ++i) host.stopSignal(c.headless);
+    pump();
+    EXPECT_EQ(exits, c.exits);
+    EXPECT_EQ(questions, c.questions);
+  }
+}
+
 TEST(QuitFlow, FollowsTheDirtyFlag) {
   claimMainThread();
   TempDir dir;
