@@ -10,11 +10,15 @@ namespace vexa {
 namespace {
 
 constexpr double kDragThreshold = 3;
+constexpr double kHitTolerance = 3;  // screen pixels around thin shapes
+constexpr int kSettleMs = 180;       // full-quality drawing this long after the view stops
+constexpr int kTrimSeconds = 30;
 const double kAccent[3] = {0.051, 0.6, 1.0};  // #0d99ff
 
 }  // namespace
 
-CanvasView::CanvasView(Editor& editor) : editor_(editor), renderer_(makeCanvasRenderer()) {
+CanvasView::CanvasView(Editor& editor, std::function<void(const std::string&)> log, const file::AssetStore* assets)
+    : editor_(editor), canvas_(std::move(log), assets) {
   add_css_class("canvas");
   set_hexpand(true);
   set_vexpand(true);
@@ -59,14 +63,40 @@ CanvasView::CanvasView(Editor& editor) : editor_(editor), renderer_(makeCanvasRe
     }
   });
   add_controller(motion_);
+
+  trimTimer_ = Glib::signal_timeout().connect_seconds(
+      [this] {
+        canvas_.trim();
+        return true;
+      },
+      kTrimSeconds);
+}
+
+CanvasView::~CanvasView() {
+  settle_.disconnect();
+  trimTimer_.disconnect();
 }
 
 void CanvasView::refresh() { queue_draw(); }
 
+void CanvasView::interacting() {
+  canvas_.setInteracting(true);
+  settle_.disconnect();
+  settle_ = Glib::signal_timeout().connect(
+      [this] {
+        if (drag_ != DragMode::None) return true;
+        canvas_.setInteracting(false);
+        queue_draw();
+        return false;
+      },
+      kSettleMs);
+}
+
 double CanvasView::zoom() const { return editor_.active().view.zoom; }
 
 Point CanvasView::toCanvas(double x, double y) const {
-  const View& v = editor_.active().view;
+  // The view as drawn, so that what is under the pointer is what is seen there.
+  const View v = canvas::shownView(editor_.active().view, get_scale_factor());
   return {(x - v.pan.x) / v.zoom, (y - v.pan.y) / v.zoom};
 }
 
@@ -78,8 +108,8 @@ void CanvasView::zoomToActualSize() { editor_.zoomAt(1, {get_width() / 2.0, get_
 
 void CanvasView::fitToContent() {
   const Tab& tab = editor_.active();
-  renderer_->setScene(tab.doc, tab.libraries.get(), editor_.currentPage(), tab.theme);
-  auto all = renderer_->allBounds();
+  canvas_.sync(tab, editor_.currentPage());
+  auto all = canvas_.contentBounds();
   View view = all ? fitView(all->x, all->y, all->width, all->height, get_width(), get_height())
                   : fitView(0, 0, 0, 0, get_width(), get_height());
   editor_.setView(view);
@@ -104,7 +134,7 @@ void CanvasView::setSpaceHeld(bool held) {
 
 void CanvasView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
   const Tab& tab = editor_.active();
-  renderer_->setScene(tab.doc, tab.libraries.get(), editor_.currentPage(), tab.theme);
+  canvas_.sync(tab, editor_.currentPage());
   if (tab.fitPending && width > 0 && height > 0) {
     // Fitting changes the view, which asks for another draw with it.
     Glib::signal_idle().connect_once([this] {
@@ -113,13 +143,26 @@ void CanvasView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int 
   }
   cr->set_source_rgb(0.118, 0.122, 0.133);
   cr->paint();
-  const View& view = tab.view;
-  renderer_->draw(cr->cobj(), view, get_scale_factor());
+  if (width <= 0 || height <= 0) return;
+  const double dpr = get_scale_factor();
+  const View view = canvas::shownView(tab.view, dpr);
+  // The design is drawn in device pixels and laid on 1:1.
+  cairo_surface_t* frame = canvas_.paint(view, width, height, dpr);
+  cairo_t* c = cr->cobj();
+  if (frame) {
+    cairo_save(c);
+    cairo_scale(c, 1 / dpr, 1 / dpr);
+    cairo_set_source_surface(c, frame, 0, 0);
+    cairo_paint(c);
+    cairo_restore(c);
+  }
+  // Pictures asked for by this frame are read after it; the next frame shows them.
+  if (canvas_.loadRequestedMedia()) Glib::signal_idle().connect_once([this] { queue_draw(); });
   drawLabels(cr, view);
-  if (!renderer_->allBounds()) drawHint(cr, width, height);
+  if (!canvas_.contentBounds()) drawHint(cr, width, height);
   if (hovered_ && std::find(tab.selection.begin(), tab.selection.end(), *hovered_) == tab.selection.end())
-    outline(cr, view, *hovered_, false);
-  for (const std::string& ref : tab.selection) outline(cr, view, ref.substr(ref.rfind('/') + 1), true);
+    outline(c, view, *hovered_, false, dpr);
+  for (const std::string& ref : tab.selection) outline(c, view, ref, true, dpr);
 }
 
 void CanvasView::drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
@@ -133,12 +176,13 @@ void CanvasView::drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width, in
 }
 
 void CanvasView::drawLabels(const Cairo::RefPtr<Cairo::Context>& cr, const View& view) {
-  Value page = documentForPage(editor_.active().doc, editor_.currentPage());
   const auto& selection = editor_.active().selection;
-  for (const Value& node : page["children"].asArray()) {
+  for (const auto& [node, world] : canvas_.topLevel()) {
+    // Boards carry their names above them; loose shapes do not.
+    std::string type = node["type"].asString();
+    if (type != "frame" && type != "instance") continue;
     std::string uid = node["uid"].asString();
-    auto box = renderer_->bounds(uid);
-    if (!box) continue;
+    const canvas::Rect* box = &world;
     std::string name = node["name"].isString() ? node["name"].asString() : node["type"].asString();
     auto layout = create_pango_layout(name);
     Pango::FontDescription font("Inter, Cantarell, sans 8.5");
@@ -157,44 +201,48 @@ void CanvasView::drawLabels(const Cairo::RefPtr<Cairo::Context>& cr, const View&
   }
 }
 
-void CanvasView::outline(const Cairo::RefPtr<Cairo::Context>& cr, const View& view,
-                         const std::string& uid, bool selected) {
-  auto box = renderer_->bounds(uid);
-  if (!box) return;
-  double x = std::round(box->x * view.zoom + view.pan.x) + 0.5;
-  double y = std::round(box->y * view.zoom + view.pan.y) + 0.5;
-  double w = std::round(box->width * view.zoom);
-  double h = std::round(box->height * view.zoom);
-  cr->set_source_rgb(kAccent[0], kAccent[1], kAccent[2]);
-  cr->set_line_width(selected ? 1.5 : 1);
-  cr->rectangle(x, y, w, h);
-  cr->stroke();
-  if (!selected) return;
-  for (auto [hx, hy] : {std::pair{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}}) {
-    cr->rectangle(hx - 3.5, hy - 3.5, 7, 7);
-    cr->set_source_rgb(1, 1, 1);
-    cr->fill_preserve();
-    cr->set_source_rgb(kAccent[0], kAccent[1], kAccent[2]);
-    cr->set_line_width(1);
-    cr->stroke();
+// Outlines are drawn in device pixels: lines one device pixel wide (two for
+// the selection) on pixel centres when the layer is not turned, so they stay
+// crisp at every zoom and scale.
+void CanvasView::outline(cairo_t* cr, const View& view, const std::string& key, bool selected, double dpr) {
+  auto quad = canvas_.quadOf(key, view);
+  if (!quad) return;
+  cairo_save(cr);
+  cairo_scale(cr, 1 / dpr, 1 / dpr);
+  canvas::Quad q = *quad;
+  bool straight = q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x;
+  double width = std::round((selected ? 1.5 : 1) * dpr);
+  double offset = std::fmod(width, 2) == 1 ? 0.5 : 0;
+  for (Point& p : q) {
+    p = {p.x * dpr, p.y * dpr};
+    if (straight) p = {std::round(p.x) + offset, std::round(p.y) + offset};
   }
+  cairo_set_source_rgb(cr, kAccent[0], kAccent[1], kAccent[2]);
+  cairo_set_line_width(cr, width);
+  cairo_move_to(cr, q[0].x, q[0].y);
+  for (int i = 1; i < 4; ++i) cairo_line_to(cr, q[i].x, q[i].y);
+  cairo_close_path(cr);
+  cairo_stroke(cr);
+  if (selected) {
+    double half = std::round(3.5 * dpr);
+    for (const Point& p : q) {
+      double x = straight ? std::round(p.x - offset) : p.x, y = straight ? std::round(p.y - offset) : p.y;
+      cairo_rectangle(cr, x - half + 0.5, y - half + 0.5, 2 * half - 1, 2 * half - 1);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, kAccent[0], kAccent[1], kAccent[2]);
+      cairo_set_line_width(cr, std::max(1.0, std::round(dpr)));
+      cairo_stroke(cr);
+    }
+  }
+  cairo_restore(cr);
 }
 
 // ---------------------------------------------------------------------------
 // Pointer
 
 std::optional<std::string> CanvasView::pick(const Point& p, bool deeper) const {
-  std::vector<std::string> chain = renderer_->hitChain(p.x, p.y);
-  if (chain.empty()) return std::nullopt;
-  const auto& selection = editor_.active().selection;
-  // The deepest layer of the chain that is selected keeps the click, so that
-  // a selected child can be dragged; a double click goes one level deeper.
-  for (std::size_t i = chain.size(); i-- > 0;) {
-    if (std::find(selection.begin(), selection.end(), chain[i]) == selection.end()) continue;
-    if (deeper && i + 1 < chain.size()) return chain[i + 1];
-    return chain[i];
-  }
-  return chain.front();
+  return canvas_.pick(p, kHitTolerance / editor_.active().view.zoom, editor_.active().selection, deeper);
 }
 
 void CanvasView::onPress(int presses, double x, double y) {
@@ -234,11 +282,8 @@ void CanvasView::onDragBegin(double x, double y) {
   if (at == selection.end()) editor_.select({*target});
   // Remember where each selected layer starts, for the move.
   for (const std::string& ref : editor_.active().selection) {
-    if (ref.find('/') != std::string::npos) continue;  // layers inside instances move with them
-    auto found = locateNode(editor_.active().doc, ref);
-    if (!found) continue;
-    const Value& node = found->found.node;
-    if (!node["x"].isNumber() && node.has("x")) continue;  // bound to a variable
+    if (!canvas::movableByDrag(editor_.active().doc, ref)) continue;
+    const Value node = locateNode(editor_.active().doc, ref)->found.node;
     dragOrigins_[ref] = {node["x"].asNumber(0), node["y"].asNumber(0)};
   }
   if (!dragOrigins_.empty()) drag_ = DragMode::Move;
@@ -246,6 +291,7 @@ void CanvasView::onDragBegin(double x, double y) {
 
 void CanvasView::onDragUpdate(double dx, double dy) {
   if (drag_ == DragMode::Pan) {
+    interacting();
     editor_.setView({dragStartView_.zoom, {dragStartView_.pan.x + dx, dragStartView_.pan.y + dy}});
     return;
   }
@@ -253,6 +299,7 @@ void CanvasView::onDragUpdate(double dx, double dy) {
   if (!moved_) {
     if (std::hypot(dx, dy) < kDragThreshold) return;
     moved_ = true;
+    interacting();
     editor_.beginGesture();
   }
   double zoom = dragStartView_.zoom;
@@ -276,6 +323,7 @@ bool CanvasView::onScroll(double dx, double dy) {
   bool ctrl = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
   auto unit = scroll_->get_unit();
   double step = unit == Gdk::ScrollUnit::WHEEL ? 40 : 1;
+  interacting();
   if (ctrl) {
     double factor = std::pow(1.1, -dy * (unit == Gdk::ScrollUnit::WHEEL ? 1 : 0.05));
     editor_.zoomAt(editor_.active().view.zoom * factor, pointer_);

@@ -9,14 +9,17 @@
 #include <optional>
 #include <string>
 
+#include "editor/shell/canvas/canvas.h"
 #include "editor/shell/shell.h"
-#include "ui/canvas_renderer.h"
 
 namespace vexa {
 
 class CanvasView : public Gtk::DrawingArea {
  public:
-  explicit CanvasView(Editor& editor);
+  // `log` takes lines for the host log; `assets` holds the pictures of open
+  // .vexa files.
+  CanvasView(Editor& editor, std::function<void(const std::string&)> log, const file::AssetStore* assets);
+  ~CanvasView() override;
 
   // The editor changed: draw again.
   void refresh();
@@ -26,17 +29,18 @@ class CanvasView : public Gtk::DrawingArea {
   // Held Space turns a drag into panning.
   void setSpaceHeld(bool held);
   double zoom() const;
+  canvas::Canvas& scene() { return canvas_; }
 
  private:
   void onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
   void drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
   void drawLabels(const Cairo::RefPtr<Cairo::Context>& cr, const View& view);
-  void outline(const Cairo::RefPtr<Cairo::Context>& cr, const View& view, const std::string& uid,
-               bool selected);
+  void outline(cairo_t* cr, const View& view, const std::string& key, bool selected, double dpr);
   Point toCanvas(double x, double y) const;
-  // The layer a click at a canvas point picks: the top-level layer, or the one
-  // of its layers already selected, or (double click) one level deeper.
+  // The layer a click at a canvas point picks (see canvas::pickFromChain).
   std::optional<std::string> pick(const Point& p, bool deeper) const;
+  // Cheaper drawing while the view moves; full quality shortly after.
+  void interacting();
 
   void onPress(int presses, double x, double y);
   void onDragBegin(double x, double y);
@@ -47,7 +51,9 @@ class CanvasView : public Gtk::DrawingArea {
   void onMotion(double x, double y);
 
   Editor& editor_;
-  std::unique_ptr<CanvasRenderer> renderer_;
+  canvas::Canvas canvas_;
+  sigc::connection settle_;
+  sigc::connection trimTimer_;
   std::optional<std::string> hovered_;
   bool spaceHeld_ = false;
 

@@ -2,6 +2,7 @@
 
 #include "editor/document/document.h"
 #include "editor/shell/front_end.h"
+#include "editor/document/vexa_file/vexa_file.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
 #include "ui/style.h"
@@ -29,7 +30,12 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
       mcpButton_(host),
       tabStrip_(frontEnd.editor()),
       layers_(frontEnd.editor()),
-      canvas_(frontEnd.editor()),
+      canvas_(
+          frontEnd.editor(),
+          [&host](const std::string& line) {
+            host.commands().invoke("log_line", Value::object({{"line", line}}));
+          },
+          &frontEnd.designCodec().files().assets()),
       properties_(frontEnd.editor()) {
   set_name("main");
   add_css_class("vexa");
@@ -37,6 +43,8 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   set_size_request(980, 640);
   installStyle(get_display());
   frontEnd_.setDialogs(&dialogs_);
+  // Saves write the layout cache from what the canvas laid out.
+  frontEnd_.designCodec().setLayoutProvider(canvas::layoutProvider(canvas_.scene(), editor_));
 
   // Top bar: the menu, undo and redo on the left, the document in the middle,
   // the zoom on the right.
@@ -149,6 +157,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
 MainWindow::~MainWindow() {
   editor_.unsubscribe(subscription_);
   frontEnd_.setDialogs(nullptr);
+  frontEnd_.designCodec().setLayoutProvider(nullptr);
   toastTimer_.disconnect();
 }
 

@@ -85,4 +85,21 @@ logs() { echo "steps: $steps"; cat "$work"/run*.log 2>/dev/null | tail -20; }
 indigo=$(convert "$shots/flow-opened.png" -fill black +opaque "#4f46e5" -fill white -opaque "#4f46e5" \
   -format "%[fx:round(mean*w*h)]" info:)
 [[ $indigo -gt 20000 ]] || fail "the design is not drawn (only $indigo indigo pixels)"
+# Each layer is where the design puts it: the indigo spans the Home screen's
+# header and button (x 0–390, y 0–812), which places every other point.
+box=$(convert "$shots/flow-opened.png" -fill black +opaque "#4f46e5" -fill white -opaque "#4f46e5" -format %@ info:)
+[[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no indigo on the canvas ($box)"
+w=${BASH_REMATCH[1]} left=${BASH_REMATCH[3]} top=${BASH_REMATCH[4]}
+colour_at() {  # colour_at WORLD_X WORLD_Y → #rrggbb on the first shot
+  local x y
+  x=$(printf '%.0f' "$(echo "$left + $1 * $w / 390" | bc -l)")
+  y=$(printf '%.0f' "$(echo "$top + $2 * $w / 390" | bc -l)")
+  convert "$shots/flow-opened.png" -format "#%[hex:p{$x,$y}]" info: | tr 'A-F' 'a-f' | cut -c1-7
+}
+for probe in "334 68 #fde68a Avatar" "195 254 #eef2ff Card" "195 500 #ffffff Home" "665 100 #0ea5e9 Banner" \
+             "665 600 #f8fafc Profile"; do
+  read -r x y want name <<<"$probe"
+  got=$(colour_at "$x" "$y")
+  [[ $got == "$want" ]] || fail "$name at ($x, $y) is $got, not $want"
+done
 echo "PASS (screenshots: $shots/flow-*.png)"

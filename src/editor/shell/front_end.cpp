@@ -33,26 +33,6 @@ class ForwardingDialogs final : public Dialogs {
   HeadlessDialogs headless;
 };
 
-// Design files through the .vexa module, with its per-path caches.
-class VexaFileCodec final : public DocumentCodec {
- public:
-  Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override {
-    auto opened = files.openDocument(path, bytes);
-    if (!opened) return fail(opened.error());
-    return LoadedDocument{opened->doc, opened->libraries, opened->report};
-  }
-  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
-                               SaveKind kind) override {
-    static const Libraries none;
-    auto saved = files.saveDocument(doc, libraries ? *libraries : none, path,
-                                    kind == SaveKind::Save ? file::SaveReason::Save
-                                                           : file::SaveReason::Autosave);
-    if (!saved) return fail(saved.error());
-    return EncodedDocument{std::move(saved->bytes), saved->documentId};
-  }
-  file::VexaFiles files;
-};
-
 class ForwardingCodec final : public DocumentCodec {
  public:
   DocumentCodec* target = nullptr;
@@ -95,6 +75,26 @@ class StartingStorage final : public LocalStorage {
 
 }  // namespace
 
+VexaFileCodec::VexaFileCodec() : files_(std::make_unique<file::VexaFiles>()) {}
+VexaFileCodec::~VexaFileCodec() = default;
+
+Result<LoadedDocument> VexaFileCodec::load(const std::string& path, std::string_view bytes) {
+  auto opened = files_->openDocument(path, bytes);
+  if (!opened) return fail(opened.error());
+  return LoadedDocument{opened->doc, opened->libraries, opened->report};
+}
+
+Result<EncodedDocument> VexaFileCodec::save(const Value& doc, const Libraries* libraries, const std::string& path,
+                                            SaveKind kind) {
+  static const Libraries none;
+  std::unique_ptr<file::LayoutSource> layout = layout_ ? layout_(doc) : nullptr;
+  auto saved = files_->saveDocument(doc, libraries ? *libraries : none, path,
+                                    kind == SaveKind::Save ? file::SaveReason::Save : file::SaveReason::Autosave,
+                                    layout.get());
+  if (!saved) return fail(saved.error());
+  return EncodedDocument{std::move(saved->bytes), saved->documentId};
+}
+
 struct FrontEnd::Services {
   ForwardingDialogs dialogs;
   ForwardingCodec codec;
@@ -120,6 +120,7 @@ FrontEnd::~FrontEnd() = default;
 void FrontEnd::setDialogs(Dialogs* dialogs) { services_->dialogs.target = dialogs; }
 void FrontEnd::setCodec(DocumentCodec* codec) { services_->codec.target = codec; }
 void FrontEnd::setHistory(VersionHistory* history) { services_->history.target = history; }
+VexaFileCodec& FrontEnd::designCodec() { return services_->codec.design; }
 
 Editor& FrontEnd::editor() { return *editor_; }
 

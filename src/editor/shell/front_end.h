@@ -12,7 +12,13 @@
 #include <vector>
 
 #include "base/value.h"
+#include "editor/shell/shell.h"
 #include "editor/tools/tools.h"
+
+namespace vexa::file {
+class VexaFiles;
+class LayoutSource;
+}  // namespace vexa::file
 
 namespace vexa {
 
@@ -22,6 +28,27 @@ class Editor;
 class Dialogs;
 class DocumentCodec;
 class VersionHistory;
+
+// Where a save finds the laid-out boxes of the document it writes, for the
+// file's layout cache; null: the file goes without one.
+using LayoutProvider = std::function<std::unique_ptr<file::LayoutSource>(const Value& doc)>;
+
+// Design files through the .vexa module, with its per-path caches.
+class VexaFileCodec final : public DocumentCodec {
+ public:
+  VexaFileCodec();
+  ~VexaFileCodec() override;
+  Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override;
+  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
+                               SaveKind kind) override;
+  void setLayoutProvider(LayoutProvider provider) { layout_ = std::move(provider); }
+  // The file session: its asset store holds the pictures of the open files.
+  file::VexaFiles& files() { return *files_; }
+
+ private:
+  std::unique_ptr<file::VexaFiles> files_;
+  LayoutProvider layout_;
+};
 
 class FrontEnd {
  public:
@@ -34,6 +61,8 @@ class FrontEnd {
   // The design-file reader and writer, and the version history, as they come.
   void setCodec(DocumentCodec* codec);
   void setHistory(VersionHistory* history);
+  // The .vexa codec used unless another was set.
+  VexaFileCodec& designCodec();
 
   // Runs the start sequence; call once on the main loop.
   void start();
