@@ -11,8 +11,9 @@ mkdir -p "$shots"
 export VEXA_BIN=$vexa VEXA_HOME=$home VEXA_SHOT=$shots/window.png
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   HOME=$VEXA_HOME XDG_CONFIG_HOME=$VEXA_HOME/.config "$VEXA_BIN" >"$VEXA_HOME/log" 2>&1 & p=$!
+  # The window is listed under its title before it takes its size: wait for both.
   for _ in $(seq 100); do
-    xwininfo -root -tree 2>/dev/null | grep -q "Untitled — Vexa" && break
+    xwininfo -root -tree 2>/dev/null | grep -q "\"Untitled — Vexa\".*1440x920" && break
     sleep 0.1
   done
   xwininfo -root -tree > "$VEXA_HOME/windows"
