@@ -114,6 +114,20 @@ void resolveFlexible(std::vector<Item>& items, const Line& line, double availabl
   }
 }
 
+// Lines are spread across a wrapping stack as items are along a line.
+Justify linesJustify(AlignContent alignContent) {
+  switch (alignContent) {
+    case AlignContent::Center: return Justify::Center;
+    case AlignContent::End: return Justify::End;
+    case AlignContent::Between: return Justify::Between;
+    case AlignContent::Around: return Justify::Around;
+    case AlignContent::Evenly: return Justify::Evenly;
+    case AlignContent::Start:
+    case AlignContent::Stretch: break;
+  }
+  return Justify::Start;
+}
+
 // Where the items of a line start and how far apart they are.
 void distribute(Justify justify, double free, size_t count, double& lead, double& between) {
   lead = 0;
@@ -351,39 +365,12 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     double lead = 0, between = 0;
     if (n.wrap) {
       size_t count = lines.size();
-      switch (n.alignContent) {
-        case AlignContent::Start:
-          break;
-        case AlignContent::Center:
-          lead = free / 2;
-          break;
-        case AlignContent::End:
-          lead = free;
-          break;
-        case AlignContent::Between:
-          if (free > 0 && count > 1) between = free / static_cast<double>(count - 1);
-          break;
-        case AlignContent::Around:
-          if (free > 0) {
-            between = free / static_cast<double>(count);
-            lead = between / 2;
-          } else {
-            lead = free / 2;
-          }
-          break;
-        case AlignContent::Evenly:
-          if (free > 0) {
-            between = free / static_cast<double>(count + 1);
-            lead = between;
-          } else {
-            lead = free / 2;
-          }
-          break;
-        case AlignContent::Stretch:
-          if (free > 0) {
-            for (auto& line : lines) line.cross += free / static_cast<double>(count);
-          }
-          break;
+      if (n.alignContent == AlignContent::Stretch) {
+        if (free > 0) {
+          for (auto& line : lines) line.cross += free / static_cast<double>(count);
+        }
+      } else {
+        distribute(linesJustify(n.alignContent), free, count, lead, between);
       }
     }
     double at = lead;
