@@ -40,31 +40,17 @@ int runConvertTool(const std::vector<std::string>& rawArgs) {
   const bool toVexa = endsWith(output, ".vexa");
   if (!toVexa && !endsWith(output, ".json")) return refuse("vexa convert writes .vexa or .json files only.");
 
-  file::VexaFiles files;
-  Value doc;
-  std::shared_ptr<const Libraries> libraries;
-  if (endsWith(input, ".vexa")) {
-    auto opened = files.openFile(input);
-    if (!opened) return refuse(opened.error());
-    printLines(opened->report);
-    doc = opened->doc;
-    libraries = opened->libraries;
-  } else if (endsWith(input, ".json")) {
-    auto bytes = file::localFiles().readBytes(input);
-    if (!bytes) return refuse(bytes.error());
-    JsonParse parsed = parseJson(*bytes);
-    if (!parsed.ok()) return refuse(input + ": " + parsed.error);
-    if (!parsed.value.isObject()) return refuse(input + ": not a design document (the JSON is not an object).");
-    doc = normalizeDocument(parsed.value);
-    std::vector<std::string> log;
-    libraries = files.loadLibraries(input, doc, &log);
-    printLines(log);
-  } else {
+  if (!endsWith(input, ".vexa") && !endsWith(input, ".json"))
     return refuse("vexa convert reads .vexa or .json files only.");
-  }
+  file::VexaFiles files;
+  auto opened = files.openDesignFile(input);
+  if (!opened) return refuse(opened.error());
+  printLines(opened->report);
+  const Value& doc = opened->doc;
+  const Libraries& libraries = *opened->libraries;
 
   if (toVexa) {
-    auto saved = files.saveFile(doc, *libraries, output, file::SaveReason::Save);
+    auto saved = files.saveFile(doc, libraries, output, file::SaveReason::Save);
     if (!saved) return refuse(saved.error());
     printLines(saved->report);
     return 0;

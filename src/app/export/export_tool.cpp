@@ -40,10 +40,6 @@ int refuse(const std::string& message) {
   return 1;
 }
 
-bool endsWith(const std::string& s, std::string_view ext) {
-  return s.size() >= ext.size() && js::lower(s.substr(s.size() - ext.size())) == ext;
-}
-
 std::vector<std::string> splitList(const std::string& s) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -190,23 +186,10 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
 
   // The document.
   file::VexaFiles files;
-  Value doc;
-  std::shared_ptr<const Libraries> libraries;
-  if (endsWith(input, ".json")) {
-    auto bytes = file::localFiles().readBytes(input);
-    if (!bytes) return refuse(bytes.error());
-    JsonParse parsed = parseJson(*bytes);
-    if (!parsed.ok()) return refuse(input + ": " + parsed.error);
-    if (!parsed.value.isObject()) return refuse(input + ": not a design document (the JSON is not an object).");
-    doc = normalizeDocument(parsed.value);
-    libraries = files.loadLibraries(input, doc);
-  } else {
-    auto opened = files.openFile(input);
-    if (!opened) return refuse(opened.error());
-    doc = opened->doc;
-    libraries = opened->libraries;
-  }
-  if (!libraries) libraries = std::make_shared<const Libraries>();
+  auto opened = files.openDesignFile(input);
+  if (!opened) return refuse(opened.error());
+  Value doc = opened->doc;
+  std::shared_ptr<const Libraries> libraries = opened->libraries;
 
   // The theme: every axis at its first value, then the requested ones.
   Value theme = defaultTheme(doc, *libraries);

@@ -303,6 +303,20 @@ Result<OpenedDocument> VexaFiles::openFile(const std::string& path) {
   return openDocument(path, *bytes);
 }
 
+Result<OpenedDocument> VexaFiles::openDesignFile(const std::string& path) {
+  if (path.size() < 5 || js::lower(path.substr(path.size() - 5)) != ".json") return openFile(path);
+  auto bytes = impl_->files.readBytes(path);
+  if (!bytes) return fail(bytes.error());
+  JsonParse parsed = parseJson(*bytes);
+  if (!parsed.ok()) return fail(path + ": " + parsed.error);
+  if (!parsed.value.isObject()) return fail(path + ": not a design document (the JSON is not an object).");
+  OpenedDocument opened;
+  opened.doc = normalizeDocument(parsed.value);
+  opened.libraries = loadLibraries(path, opened.doc, &opened.report);
+  if (!opened.libraries) opened.libraries = std::make_shared<const Libraries>();
+  return opened;
+}
+
 namespace {
 
 // The layout cache of a save: screens whose parts did not change keep their

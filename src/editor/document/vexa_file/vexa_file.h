@@ -191,6 +191,10 @@ class VexaFiles {
   Result<OpenedDocument> openDocumentBase64(const std::string& path, std::string_view base64);
   // Reads the file through FileAccess and opens it.
   Result<OpenedDocument> openFile(const std::string& path);
+  // What the command-line tools read: a .json document (any document-shaped
+  // object, normalised; the libraries' log lines in the report) or else a
+  // .vexa file as openFile opens it.
+  Result<OpenedDocument> openDesignFile(const std::string& path);
 
   Result<SavedDocument> saveDocument(const Value& doc, const Libraries& libraries,
                                      const std::string& path,
