@@ -250,6 +250,9 @@ void CanvasView::onPress(int presses, double x, double y) {
   if (presses < 2 || spaceHeld_) return;
   // A double click goes one level deeper into what is under the pointer.
   if (auto target = pick(toCanvas(x, y), true)) editor_.select({*target});
+  // What the pointer is over now is the new selection, not the layer around it.
+  hovered_ = pick(toCanvas(x, y), false);
+  queue_draw();
 }
 
 void CanvasView::onDragBegin(double x, double y) {

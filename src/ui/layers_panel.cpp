@@ -193,13 +193,21 @@ void LayersPanel::addLayerRows(const Value& nodes, int depth) {
 void LayersPanel::markSelection() {
   const auto& selection = editor_.active().selection;
   for (auto& [row, uid] : rowUids_) {
-    bool selected = false;
-    for (const std::string& ref : selection)
-      if (ref == uid || ref.substr(ref.rfind('/') + 1) == uid) selected = true;
+    // A layer inside an instance has no row: its instance shows that it holds the selection.
+    bool selected = false, holds = false;
+    for (const std::string& ref : selection) {
+      if (ref == uid) selected = true;
+      else if (ref.size() > uid.size() && ref.compare(0, uid.size(), uid) == 0 && ref[uid.size()] == '/')
+        holds = true;
+    }
     if (selected)
       row->add_css_class("selected");
     else
       row->remove_css_class("selected");
+    if (holds && !selected)
+      row->add_css_class("holds-selection");
+    else
+      row->remove_css_class("holds-selection");
   }
 }
 

@@ -157,6 +157,8 @@ void PropertiesPanel::refresh() {
   empty_.set_visible(uid.empty());
   fields_.set_visible(!uid.empty());
   if (tab.selection.size() > 1) empty_.set_text(std::to_string(tab.selection.size()) + " layers selected.");
+  else if (tab.selection.size() == 1 && uid.empty() && tab.selection[0].find('/') != std::string::npos)
+    empty_.set_text("This layer is part of an instance. Its component sets its properties.");
   else empty_.set_text("Select a layer to see its properties.");
   if (!uid.empty()) load();
 }

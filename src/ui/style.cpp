@@ -46,6 +46,7 @@ window.vexa { background: #1e1f22; color: #e4e5e7; font-family: Inter, Cantarell
 .vexa .layer-row { min-height: 26px; margin: 0 6px; border-radius: 5px; }
 .vexa .layer-row:hover { background: #34363b; }
 .vexa .layer-row.selected { background: rgba(13, 153, 255, 0.28); color: #ffffff; }
+.vexa .layer-row.holds-selection { background: rgba(13, 153, 255, 0.12); }
 .vexa .layer-row.top-level { font-weight: 600; }
 .vexa .layer-glyph { color: #8f949b; min-width: 14px; font-size: 11px; }
 .vexa .component-glyph { color: #b18cff; }

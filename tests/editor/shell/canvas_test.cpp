@@ -213,6 +213,121 @@ TEST(Canvas, HitsPickAndOutlines) {
   EXPECT_FALSE(c.quadOf("aa00000000000015", view));  // hidden layers have none
 }
 
+// A screen holding, inside a group, an instance of a card whose body frame
+// holds a swatch and an instance of a badge; a library button; and an
+// instance of a component that is gone.
+Value instanceScreen() {
+  return parse(R"J({"version":"3.0","children":[
+    {"uid":"ff00000000000001","type":"frame","name":"Screen","x":0,"y":0,"width":400,"height":300,"fill":"#ffffff",
+     "layout":"none","children":[
+      {"uid":"ff00000000000002","type":"group","children":[
+        {"uid":"ff00000000000003","type":"instance","of":"cc00000000000001","x":20,"y":20}]},
+      {"uid":"ff00000000000004","type":"instance","of":"9900000000000001","x":300,"y":200,"width":60,"height":40},
+      {"uid":"ff00000000000005","type":"instance","of":"ui:ee00000000000001","x":20,"y":200}]}],
+    "components":[
+      {"uid":"dd00000000000001","type":"frame","component":true,"layout":"none","width":40,"height":20,"children":[
+        {"uid":"dd00000000000011","type":"rectangle","x":0,"y":0,"width":40,"height":20,"fill":"#0000ff"}]},
+      {"uid":"cc00000000000001","type":"frame","component":true,"layout":"none","width":200,"height":100,
+       "fill":"#eeeeee","children":[
+        {"uid":"cc00000000000011","type":"frame","layout":"none","x":10,"y":10,"width":100,"height":50,"children":[
+          {"uid":"cc00000000000012","type":"rectangle","x":0,"y":0,"width":30,"height":30,"fill":"#ff0000"},
+          {"uid":"cc00000000000013","type":"instance","of":"dd00000000000001","x":50,"y":0}]}]}]})J");
+}
+
+Libraries buttonLibrary() {
+  Libraries libraries;
+  libraries.add("ui", parse(R"J({"version":"3.0","children":[
+    {"uid":"ee00000000000001","type":"frame","component":true,"layout":"none","width":80,"height":30,"children":[
+      {"uid":"ee00000000000011","type":"rectangle","x":5,"y":5,"width":10,"height":10,"fill":"#00ff00"}]}]})J"));
+  return libraries;
+}
+
+TEST(CanvasRules, SelectionReferencesAndRendererKeysInsideInstances) {
+  Value doc = instanceScreen();
+  Libraries libraries = buttonLibrary();
+  const std::string card = "ff00000000000003", body = "cc00000000000011", swatch = "cc00000000000012",
+                    badge = "cc00000000000013", fill = "dd00000000000011", button = "ff00000000000005",
+                    gone = "ff00000000000004";
+  struct Case {
+    std::string reference, key;
+  } both[] = {
+      {"ff00000000000001", "ff00000000000001"},  // outside instances a uid is both
+      {"ff00000000000002", "ff00000000000002"},
+      {card, card},
+      {card + "/" + body, card + "/" + body},
+      {card + "/" + body + "/" + swatch, card + "/" + swatch},  // the body frame is not in the key
+      {card + "/" + body + "/" + badge, card + "/" + badge},
+      {card + "/" + body + "/" + badge + "/" + fill, card + "/" + badge + "/" + fill},  // a nested instance is
+      {button + "/ee00000000000011", button + "/ee00000000000011"},                       // through a library
+  };
+  for (const auto& c : both) {
+    EXPECT_EQ(canvas::renderKeyOf(doc, libraries, c.reference), c.key) << c.reference;
+    EXPECT_EQ(canvas::referenceOfRenderKey(doc, libraries, c.key), c.reference) << c.key;
+  }
+  // A reference that skips the frames on the way still finds its layer.
+  EXPECT_EQ(canvas::renderKeyOf(doc, libraries, card + "/" + swatch), card + "/" + swatch);
+  const std::string nowhere[] = {
+      "nothing",
+      card + "/nothing",
+      card + "/" + body + "/" + badge + "/nothing",
+      gone + "/anything",                  // its component is gone
+      gone + "/" + gone + "#missing",      // the placeholder drawn in its place
+      button + "/ee00000000000011/x",      // below a rectangle
+      "ff00000000000001/" + card,          // a key steps only into instances
+  };
+  for (const std::string& key : nowhere) EXPECT_FALSE(canvas::referenceOfRenderKey(doc, libraries, key)) << key;
+  for (const std::string& reference : {nowhere[0], nowhere[1], nowhere[2], nowhere[3]})
+    EXPECT_FALSE(canvas::renderKeyOf(doc, libraries, reference)) << reference;
+  // Without the library its button leads nowhere.
+  EXPECT_FALSE(canvas::renderKeyOf(doc, Libraries{}, button + "/ee00000000000011"));
+}
+
+TEST(Canvas, PicksAndOutlinesLayersInsideInstances) {
+  canvas::Canvas c({}, nullptr);
+  Tab tab = tabOf(instanceScreen());
+  tab.libraries = std::make_shared<const Libraries>(buttonLibrary());
+  c.sync(tab, "");
+  const std::string screen = "ff00000000000001", group = "ff00000000000002", card = "ff00000000000003";
+  const std::string body = card + "/cc00000000000011", swatch = body + "/cc00000000000012",
+                    badge = body + "/cc00000000000013", fill = badge + "/dd00000000000011";
+  using Chain = std::vector<std::string>;
+  // The swatch is drawn at the card (20, 20) + the body (10, 10).
+  auto swatchBox = c.boxOf(card + "/cc00000000000012");
+  ASSERT_TRUE(swatchBox);
+  EXPECT_EQ(*swatchBox, (canvas::Rect{30, 30, 30, 30}));
+  EXPECT_EQ(c.hitChain({45, 45}, 0), (Chain{screen, group, card, body, swatch}));
+  // Through the nested badge instance, at (30 + 50, 30).
+  EXPECT_EQ(c.hitChain({90, 40}, 0), (Chain{screen, group, card, body, badge, fill}));
+  // A library component's layer.
+  EXPECT_EQ(c.hitChain({30, 210}, 0), (Chain{screen, "ff00000000000005", "ff00000000000005/ee00000000000011"}));
+  // The placeholder of a missing component counts as its instance.
+  EXPECT_EQ(c.hitChain({330, 220}, 0), (Chain{screen, "ff00000000000004"}));
+
+  // Click, then double clicks, go down one level at a time.
+  EXPECT_EQ(c.pick({45, 45}, 0, {}, false), screen);
+  EXPECT_EQ(c.pick({45, 45}, 0, {group}, true), card);
+  EXPECT_EQ(c.pick({45, 45}, 0, {card}, true), body);
+  EXPECT_EQ(c.pick({45, 45}, 0, {body}, true), swatch);
+  EXPECT_EQ(c.pick({45, 45}, 0, {swatch}, false), swatch);  // a selected inner layer keeps the click
+  EXPECT_EQ(c.pick({90, 40}, 0, {badge}, true), fill);
+
+  // Outlines of references into instances, through their renderer keys.
+  View view{2, {10, 0}};
+  auto quad = c.quadOf(swatch, view);
+  ASSERT_TRUE(quad);
+  EXPECT_NEAR((*quad)[0].x, 30 * 2 + 10, 1e-6);
+  EXPECT_NEAR((*quad)[0].y, 30 * 2, 1e-6);
+  EXPECT_NEAR((*quad)[2].x, 60 * 2 + 10, 1e-6);
+  EXPECT_NEAR((*quad)[2].y, 60 * 2, 1e-6);
+  auto fillQuad = c.quadOf(fill, view);
+  ASSERT_TRUE(fillQuad);
+  EXPECT_NEAR((*fillQuad)[0].x, 80 * 2 + 10, 1e-6);
+  EXPECT_NEAR((*fillQuad)[2].y, 50 * 2, 1e-6);
+  EXPECT_FALSE(c.quadOf(card + "/nothing", view));
+  // What an instance shows follows its component: it is not dragged on its own.
+  EXPECT_FALSE(canvas::movableByDrag(tab.doc, swatch));
+}
+
 TEST(Canvas, ReadsThePicturesThePaintAskedFor) {
   file::AssetStore assets;
   assets.add("assets/0123456789ab.png", test::decode64(kPhoto));

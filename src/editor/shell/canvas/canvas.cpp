@@ -177,11 +177,20 @@ const std::map<std::string, Rect>& Canvas::boxes() const {
   return *boxes_;
 }
 
+namespace {
+
+const Libraries& librariesOf(const std::shared_ptr<const Libraries>& libraries) {
+  static const Libraries none;
+  return libraries ? *libraries : none;
+}
+
+}  // namespace
+
 std::vector<std::string> Canvas::hitChain(Point world, double tolerance) const {
   auto hits = renderer_->hit(world.x, world.y, tolerance);
   if (hits.empty()) return {};
-  // Inside an instance the instance is what a document layer is.
   const render::Hit& top = hits.front();
+  // Down to the outermost instance (or the layer itself) through the document.
   std::string uid = top.key.find('/') == std::string::npos ? top.key : top.sel;
   auto found = locateNode(doc_, uid);
   if (!found) return {uid};
@@ -194,6 +203,13 @@ std::vector<std::string> Canvas::hitChain(Point world, double tolerance) const {
     if (end > start) chain.push_back(path.substr(start, end - start));
     start = end + 1;
   }
+  if (top.key.find('/') == std::string::npos) return chain;
+  // Then into the instance, one layer at a time. A key the document does not
+  // know (the placeholder of a missing component) stops at the instance.
+  auto reference = referenceOfRenderKey(doc_, librariesOf(libraries_), top.key);
+  if (!reference || reference->rfind(uid + "/", 0) != 0) return chain;
+  for (std::size_t slash = reference->find('/'); slash != std::string::npos; slash = reference->find('/', slash + 1))
+    chain.push_back(reference->substr(0, reference->find('/', slash + 1)));
   return chain;
 }
 
@@ -209,8 +225,11 @@ std::optional<Rect> Canvas::boxOf(const std::string& key) const {
   return it->second;
 }
 
-std::optional<Quad> Canvas::quadOf(const std::string& key, const View& view) const {
-  auto placed = renderer_->worldOf(key);
+std::optional<Quad> Canvas::quadOf(const std::string& reference, const View& view) const {
+  std::optional<std::string> key = reference;
+  if (reference.find('/') != std::string::npos) key = renderKeyOf(doc_, librariesOf(libraries_), reference);
+  if (!key) return std::nullopt;
+  auto placed = renderer_->worldOf(*key);
   if (!placed) return std::nullopt;
   Quad quad;
   const geometry::Point corners[4] = {{0, 0}, {placed->width, 0}, {placed->width, placed->height}, {0, placed->height}};

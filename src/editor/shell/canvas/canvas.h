@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/value.h"
@@ -42,6 +43,18 @@ std::optional<std::string> mediaBytes(const std::string& key, const file::AssetS
 // A layer's four corners on screen (CSS pixels), clockwise from its top-left
 // corner, rotation and flips included.
 using Quad = std::array<Point, 4>;
+
+// Layers inside instances have two names. The selection lists every uid on
+// the way from the outermost instance down to the layer, frames and groups
+// of the component included ("card/body/title"), which is what `findByPath`
+// and overrides walk; the renderer keys the same layer by the instances on
+// the way and the layer's own uid ("card/title", or "card/badge/label" through
+// a nested instance "badge"). A plain uid is the same in both.
+// None when the reference or key leads nowhere in the document.
+std::optional<std::string> renderKeyOf(const Value& document, const Libraries& libraries,
+                                       std::string_view reference);
+std::optional<std::string> referenceOfRenderKey(const Value& document, const Libraries& libraries,
+                                                std::string_view key);
 
 // What the pointer picks at a point: the top-level layer, or the deepest
 // layer under the pointer that is already selected (so a selected child can
@@ -95,15 +108,16 @@ class Canvas {
   void trim();
 
   // --- Questions, in world coordinates
-  // The top-level layer's uid down to the deepest document layer under the
-  // point (layers inside an instance count as the instance).
+  // The references on the way from the top-level layer down to the deepest
+  // layer under the point: uids outside instances, then the paths into the
+  // instance one level at a time ("card", "card/body", "card/body/title").
   std::vector<std::string> hitChain(Point world, double tolerance) const;
   std::optional<std::string> pick(Point world, double tolerance, const std::vector<std::string>& selection,
                                   bool deeper) const;
-  // A layer's laid-out box (uid, or a uid chain into an instance).
+  // A layer's laid-out box, by its renderer key (uid, or a uid chain into an instance).
   std::optional<Rect> boxOf(const std::string& key) const;
-  // The layer's corners on screen.
-  std::optional<Quad> quadOf(const std::string& key, const View& view) const;
+  // The corners on screen of the layer a selection reference names.
+  std::optional<Quad> quadOf(const std::string& reference, const View& view) const;
   // Everything on the page.
   std::optional<Rect> contentBounds() const;
   // The page's top-level layers in stacking order, with their boxes.
