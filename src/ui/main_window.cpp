@@ -147,6 +147,13 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   property_is_active().signal_changed().connect([this] {
     if (is_active()) editor_.windowFocused();
   });
+  // Whether the window can be seen: mapped, and its surface not minimised.
+  signal_realize().connect([this] {
+    if (auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(get_surface()))
+      visibility_.push_back(toplevel->property_state().signal_changed().connect([this] { updateVisibility(); }));
+  });
+  visibility_.push_back(signal_map().connect([this] { updateVisibility(); }));
+  visibility_.push_back(signal_unmap().connect([this] { editor_.setWindowVisible(false); }));
   signal_close_request().connect(sigc::mem_fun(*this, &MainWindow::onCloseRequest), false);
 
   subscription_ = editor_.subscribe([this] { refresh(); });
@@ -154,7 +161,16 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   canvas_.grab_focus();
 }
 
+void MainWindow::updateVisibility() {
+  bool minimised = false;
+  if (auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(get_surface()))
+    minimised = (toplevel->get_state() & Gdk::Toplevel::State::MINIMIZED) == Gdk::Toplevel::State::MINIMIZED;
+  editor_.setWindowVisible(get_mapped() && !minimised);
+}
+
 MainWindow::~MainWindow() {
+  // Taking the window down unmaps it; the editor hears no more from it.
+  for (sigc::connection& c : visibility_) c.disconnect();
   editor_.unsubscribe(subscription_);
   frontEnd_.setDialogs(nullptr);
   frontEnd_.designCodec().setLayoutProvider(nullptr);

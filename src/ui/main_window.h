@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <memory>
+#include <vector>
 
 #include "ui/canvas_view.h"
 #include "ui/dialogs.h"
@@ -34,6 +35,8 @@ class MainWindow : public Gtk::ApplicationWindow {
   bool onKey(guint key, guint code, Gdk::ModifierType state);
   void open();
   void updateActions();
+  // Tells the editor whether the window can be seen (mapped, not minimised).
+  void updateVisibility();
 
   Host& host_;
   FrontEnd& frontEnd_;
@@ -42,6 +45,7 @@ class MainWindow : public Gtk::ApplicationWindow {
   std::uint64_t subscription_ = 0;
   std::uint64_t toastShown_ = 0;
   sigc::connection toastTimer_;
+  std::vector<sigc::connection> visibility_;
 
   Gtk::HeaderBar header_;
   Gtk::Label titleLabel_;

@@ -186,6 +186,15 @@ void Editor::checkDisk() {
 
 void Editor::windowFocused() { checkDisk(); }
 
+void Editor::setWindowVisible(bool visible) {
+  if (visible == impl_->windowVisible) return;
+  impl_->windowVisible = visible;
+  // What changed while nobody could see the window is looked at as it comes back.
+  if (visible) checkDisk();
+}
+
+bool Editor::windowVisible() const { return impl_->windowVisible; }
+
 void Editor::filesChanged(std::string_view watchKey) {
   if (watchKey == kOpenFileKey) checkDisk();
 }
@@ -252,7 +261,9 @@ void Editor::rearmDiskWatch() {
     std::function<void()> tick;
     tick = [this] {
       impl_->pollTimer = 0;
-      checkDisk();
+      // With the host watching, the timer only backs up its events, and only
+      // for a window someone can see; polling without it never pauses.
+      if (impl_->windowVisible || !impl_->hostWatches) checkDisk();
       rearmDiskWatch();
     };
     impl_->pollTimer = services_.timers.after(

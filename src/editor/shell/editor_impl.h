@@ -38,6 +38,7 @@ struct Editor::Impl {
   std::optional<std::string> watchedPath;
   bool hostWatches = true;
   std::uint64_t pollTimer = 0;
+  bool windowVisible = true;
 
   // The dirty tabs last reported with set_dirty.
   std::set<std::string> dirtySent;

@@ -339,6 +339,11 @@ class Editor {
   // --- Changed on disk
   void checkDisk();
   void windowFocused();
+  // Whether the window can be seen (mapped and not minimised). The 30 s
+  // re-check only looks while it can; coming back into view looks at once.
+  // Without a window (headless) the editor counts as visible.
+  void setWindowVisible(bool visible);
+  bool windowVisible() const;
   void filesChanged(std::string_view watchKey);
   // The bar about the active file, when one is up.
   std::optional<DiskBar> diskBar() const;

@@ -105,11 +105,37 @@ TEST_F(DiskTest, TheActiveFileIsWatchedAndCheckedOnATimer) {
   EXPECT_TRUE(w.editor->diskBar());
 }
 
+TEST_F(DiskTest, TheTimerLooksOnlyWhileTheWindowCanBeSeen) {
+  w.editor->save();  // clean: no autosave looks at the file either
+  w.editor->setWindowVisible(false);
+  w.host.writeFile("/a/x.vexa", toJson(theirs()));
+  int looks = w.host.mtimeCalls;
+  w.timers.advance(30000 * 3);
+  EXPECT_EQ(w.host.mtimeCalls, looks);  // the file was not even looked at
+  EXPECT_EQ(w.editor->active().doc["who"].asString(), "mine");
+  // Shown again: looked at at once, and the clean document reloaded.
+  w.editor->setWindowVisible(true);
+  EXPECT_GT(w.host.mtimeCalls, looks);
+  EXPECT_EQ(w.editor->active().doc["who"].asString(), "theirs");
+  looks = w.host.mtimeCalls;
+  w.editor->setWindowVisible(true);  // no change, no second look
+  EXPECT_EQ(w.host.mtimeCalls, looks);
+  w.timers.advance(30000);  // visible: the timer looks again
+  EXPECT_GT(w.host.mtimeCalls, looks);
+  // The host's own events still count while it is hidden.
+  w.editor->commit(mine());
+  w.editor->setWindowVisible(false);
+  w.host.writeFile("/a/x.vexa", toJson(theirs().with("again", true)));
+  w.editor->filesChanged("open-file");
+  EXPECT_TRUE(w.editor->diskBar());
+}
+
 TEST(DiskPolling, WithoutTheHostsWatchingTheFileIsCheckedEvery1500ms) {
   ShellWorld w;
   w.host.watching = false;
   w.editor->openFile(w.file("/a/x.vexa"));
   w.editor->commit(mine());
+  w.editor->setWindowVisible(false);  // polling stands in for the watching, hidden or not
   w.host.writeFile("/a/x.vexa", toJson(theirs()));
   w.timers.advance(1500);
   EXPECT_TRUE(w.editor->diskBar());

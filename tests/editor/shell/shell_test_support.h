@@ -128,6 +128,7 @@ struct FakeHost {
   std::vector<std::pair<std::string, std::vector<std::string>>> watchCalls;
   int quitConfirmed = 0;
   int writes = 0;
+  int mtimeCalls = 0;  // how often the editor looked at a file's time
   std::optional<std::string> writeFailure;
   Dispatcher commands;
 
@@ -151,6 +152,7 @@ struct FakeHost {
                     return r.args["path"];
                   }});
     commands.add({"file_mtime", {{"path", ArgType::String}}, Runs::Main, [this](const Request& r) -> Reply {
+                    ++mtimeCalls;
                     auto it = disk.find(r.args["path"].asString());
                     return it == disk.end() ? Value::null() : Value(it->second.mtime);
                   }});
