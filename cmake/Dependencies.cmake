@@ -13,9 +13,14 @@ find_package(Threads REQUIRED)
 
 # A unit-test executable for one module: vexa_test(NAME SOURCES... LIBS ...).
 function(vexa_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  # TIMEOUT (seconds, optional): a bound for each test case, for tests whose
+  # failure could be a hang.
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "VEXA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(T_PROPERTIES ENVIRONMENT "VEXA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(T_TIMEOUT)
+    list(APPEND T_PROPERTIES TIMEOUT ${T_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${T_PROPERTIES})
 endfunction()

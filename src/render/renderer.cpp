@@ -10,7 +10,7 @@ namespace {
 
 draw::Layer layerFrom(const Value& node, const layout::LayoutBox& box) {
   draw::Layer l = draw::readLayer(node, false);
-  l.box = {box.box.x, box.box.y, box.box.width, box.box.height};
+  l.box = draw::clampRect({box.box.x, box.box.y, box.box.width, box.box.height});
   // Children pair with the layout's by position (the layout reads every entry).
   const Array& kids = node["children"].asArray();
   for (std::size_t i = 0; i < kids.size() && i < box.children.size(); ++i)

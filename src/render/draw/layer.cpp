@@ -29,6 +29,15 @@ double number(const Value& v, double fallback) {
   return fallback;
 }
 
+// A length or coordinate, within the drawable range.
+double length(const Value& v, double fallback) { return clampCoordinate(number(v, fallback)); }
+
+// An angle in degrees, reduced to one turn where it is larger (the picture is the same).
+double degrees(const Value& v, double fallback) {
+  double a = number(v, fallback);
+  return std::abs(a) > 360 ? std::fmod(a, 360) : a;
+}
+
 Rgba colorOr(const Value& v, Rgba fallback) {
   if (v.isString())
     if (auto c = parseColor(v.asString())) return *c;
@@ -199,6 +208,15 @@ std::vector<Paint> readPaints(const Value& paints, const Value& blends) {
   return out;
 }
 
+double clampCoordinate(double v) {
+  if (std::isnan(v)) return 0;
+  return std::clamp(v, -kMaxCoordinate, kMaxCoordinate);
+}
+
+geometry::Rect clampRect(const geometry::Rect& r) {
+  return {clampCoordinate(r.x), clampCoordinate(r.y), clampCoordinate(r.width), clampCoordinate(r.height)};
+}
+
 geometry::Affine Layer::localTransform() const {
   using geometry::Affine;
   Affine m = Affine::translate(box.x, box.y);
@@ -221,16 +239,16 @@ Layer readLayer(const Value& node, bool withChildren) {
   l.synthetic = node["synthetic"].asBool();
   l.kind = kindFrom(node["kind"].asString());
   l.opacity = std::clamp(number(node["opacity"], 1), 0.0, 1.0);
-  l.rotation = number(node["rotation"], 0);
+  l.rotation = degrees(node["rotation"], 0);
   l.flipX = node["flipX"].asBool();
   l.flipY = node["flipY"].asBool();
   double s = number(node["scale"], 1);
-  l.scale = s > 0 ? s : 1;
+  l.scale = s > 0 && s <= 1e4 ? s : 1;
   l.blend = blendModeFromName(node["blend"].asString()).value_or(BlendMode::Normal);
 
   l.fills = readPaints(node["fills"], node["fillBlends"]);
   l.stroke.paints = readPaints(node["strokes"]);
-  l.stroke.width = std::max(0.0, number(node["strokeWidth"], l.stroke.paints.empty() ? 0 : 1));
+  l.stroke.width = std::max(0.0, length(node["strokeWidth"], l.stroke.paints.empty() ? 0 : 1));
   const std::string& align = node["strokeAlign"].asString();
   l.stroke.align = align == "inner" || align == "inside"   ? StrokeAlign::Inner
                    : align == "outer" || align == "outside" ? StrokeAlign::Outer
@@ -239,11 +257,11 @@ Layer readLayer(const Value& node, bool withChildren) {
   const Value& sides = node["strokeSides"];
   if (sides.isArray() && sides.size() == 4) {
     std::array<double, 4> w{};
-    for (std::size_t i = 0; i < 4; ++i) w[i] = std::max(0.0, number(sides[i], 0));
+    for (std::size_t i = 0; i < 4; ++i) w[i] = std::max(0.0, length(sides[i], 0));
     l.stroke.sides = w;
   }
   for (const Value& d : node["strokeDash"].asArray()) {
-    double v = number(d, -1);
+    double v = length(d, -1);
     if (v < 0) {
       l.stroke.dash.clear();
       break;
@@ -255,24 +273,24 @@ Layer readLayer(const Value& node, bool withChildren) {
 
   const Value& r = node["radius"];
   if (r.isArray()) {
-    for (std::size_t i = 0; i < 4; ++i) l.radius[i] = std::max(0.0, number(r[i], r.size() == 1 ? number(r[0], 0) : 0));
+    for (std::size_t i = 0; i < 4; ++i) l.radius[i] = std::max(0.0, length(r[i], r.size() == 1 ? length(r[0], 0) : 0));
   } else if (r.isNumber()) {
-    l.radius.fill(std::max(0.0, number(r, 0)));
+    l.radius.fill(std::max(0.0, length(r, 0)));
   }
   l.smoothing = std::clamp(number(node["cornerSmoothing"], 0), 0.0, 1.0);
 
   for (const Value& sh : node["shadows"].asArray()) {
     if (!sh.isObject()) continue;
     Shadow s;
-    s.x = number(sh["x"], 0), s.y = number(sh["y"], 0);
-    s.blur = std::max(0.0, number(sh["blur"], 0));
-    s.spread = number(sh["spread"], 0);
+    s.x = length(sh["x"], 0), s.y = length(sh["y"], 0);
+    s.blur = std::max(0.0, length(sh["blur"], 0));
+    s.spread = length(sh["spread"], 0);
     s.color = colorOr(sh["color"], Rgba{0, 0, 0, 0.25});
     s.inner = sh["inner"].asBool();
     l.shadows.push_back(s);
   }
-  l.blur = std::max(0.0, number(node["blur"], 0));
-  l.backgroundBlur = std::max(0.0, number(node["backgroundBlur"], 0));
+  l.blur = std::max(0.0, length(node["blur"], 0));
+  l.backgroundBlur = std::max(0.0, length(node["backgroundBlur"], 0));
   l.mask = node["mask"].asBool();
   const std::string& mt = node["maskType"].asString();
   l.maskType = mt == "luminance" ? MaskType::Luminance : mt == "outline" ? MaskType::Outline : MaskType::Alpha;
@@ -285,7 +303,7 @@ Layer readLayer(const Value& node, bool withChildren) {
   if (g.isObject() && g["text"].isString()) {
     Glyph glyph;
     glyph.family = g["family"].asString();
-    glyph.size = std::max(1.0, number(g["size"], 24));
+    glyph.size = std::clamp(number(g["size"], 24), 1.0, kMaxCoordinate);
     glyph.weight = number(g["weight"], 400);
     glyph.text = g["text"].asString();
     l.glyph = glyph;
@@ -311,8 +329,8 @@ Layer readLayer(const Value& node, bool withChildren) {
   }
   l.sides = static_cast<int>(std::clamp(number(node["sides"], 6), 3.0, 1000.0));
   l.innerRadius = std::clamp(number(node["innerRadius"], 0), 0.0, 1.0);
-  l.startAngle = number(node["startAngle"], 0);
-  l.sweepAngle = number(node["sweepAngle"], 360);
+  l.startAngle = degrees(node["startAngle"], 0);
+  l.sweepAngle = std::clamp(number(node["sweepAngle"], 360), -360.0, 360.0);
 
   if (withChildren)
     for (const Value& child : node["children"].asArray())

@@ -136,6 +136,14 @@ struct Layer {
   geometry::Affine localTransform() const;
 };
 
+// Lengths and coordinates a layer is drawn with stay within ±kMaxCoordinate
+// world units (boxes, stroke widths, radii, shadow offsets, blurs): beyond it
+// Cairo's fixed-point geometry overflows, and sums of huge values become
+// infinite or NaN. Not-a-number reads as 0.
+inline constexpr double kMaxCoordinate = 1e7;
+double clampCoordinate(double v);
+geometry::Rect clampRect(const geometry::Rect& r);
+
 // Reads one scene node and its children. Unknown kinds draw as frames; malformed
 // fields fall back to their defaults, so a bad value never stops a draw.
 Layer readLayer(const Value& node, bool withChildren = true);

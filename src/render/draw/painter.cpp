@@ -95,7 +95,11 @@ bool hasShape(const Layer& l) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const PaintOptions& o) : cr_(cr), o_(o) {}
+  Painter(cairo_t* cr, const PaintOptions& o) : cr_(cr), o_(o) {
+    Rect clip = clipExtentsDevice(cr);
+    double area = clip.width * clip.height;
+    rootPixels_ = std::isfinite(area) && area > 0 ? area : 0;
+  }
 
   void layer(const Layer& l, bool chosen) {
     if (o_.hiddenKeys && !l.key.empty() && o_.hiddenKeys->count(l.key)) return;
@@ -150,6 +154,7 @@ class Painter {
  private:
   cairo_t* cr_;
   const PaintOptions& o_;
+  double rootPixels_ = 0;  // the area the draw can show, in device pixels
   int insideChosen_ = 0;
 
   std::vector<std::size_t> order(const Layer& l) const {
@@ -207,6 +212,24 @@ class Painter {
   }
 
   double rasterScale() const { return o_.vector ? o_.rasterScale : o_.fast ? 0.5 : 1; }
+  // The raster scale for an effect blurred by `sigma` device pixels: a wide
+  // blur leaves no detail finer than a fraction of its width, so it is drawn
+  // and blurred at a lower resolution (time and memory stay those of a blur of
+  // kMaxBlurPixels, whatever the radius).
+  static constexpr double kMaxBlurPixels = 96;
+  // The scale for an offscreen picture of `region`, lowered so that it holds
+  // at most twice the pixels the draw can show (at least a million). Nested
+  // effects under rotations otherwise grow each level's area by the bounding
+  // box of the one inside.
+  double fitScale(const PixelRect& region, double scale) const {
+    double cap = std::max(1e6, 2 * rootPixels_ * rasterScale() * rasterScale());
+    double pixels = static_cast<double>(region.w) * region.h * scale * scale;
+    return pixels > cap ? scale * std::sqrt(cap / pixels) : scale;
+  }
+  double blurScale(double sigma) const {
+    double scale = rasterScale();
+    return sigma * scale > kMaxBlurPixels ? kMaxBlurPixels / sigma : scale;
+  }
 
   // Outline mode: shapes as one-device-pixel lines, text in plain black.
   void outlineOnly(const Layer& l) {
@@ -246,7 +269,7 @@ class Painter {
     double sigma = l.blur / 2 * deviceScale(cr_);
     PixelRect region = regionFor(deviceVisual, sigma * 3);
     if (region.empty()) return;
-    double scale = rasterScale();
+    double scale = fitScale(region, blurScale(sigma));
     cairo_surface_t* img = offscreen(region, scale, [&] { content(l, true); });
     if (sigma > 0) gaussianBlur(img, sigma * scale);
     if (pixelBlend) {
@@ -486,7 +509,7 @@ class Painter {
       Rect device = toDevice(cr_, shadow.bounds()).outset(sigma * 3);
       PixelRect region = regionFor(device, sigma * 3);
       if (!region.empty()) {
-        double scale = rasterScale();
+        double scale = fitScale(region, blurScale(sigma));
         cairo_surface_t* img = offscreen(
             region, scale,
             [&] {
@@ -557,7 +580,7 @@ class Painter {
     cairo_user_to_device_distance(cr_, &dx, &dy);
     PixelRect region = regionFor(device, sigma * 3 + std::hypot(dx, dy));
     if (region.empty()) return;
-    double scale = rasterScale();
+    double scale = fitScale(region, blurScale(sigma));
     cairo_surface_t* alpha = offscreen(region, scale, [&] { content(l, false); }, CAIRO_FORMAT_A8);
     gaussianBlur(alpha, sigma * scale);
     cairo_save(cr_);
@@ -595,10 +618,12 @@ class Painter {
     } else {
       PixelRect region = regionFor(toDevice(cr_, bounds), sigma * 3);
       if (!region.empty()) {
-        double scale = rasterScale();
-        // Drawn over a margin beyond the region so the blur does not fade at its edge.
-        PixelRect grown{region.x - static_cast<int>(sigma * 3) - 1, region.y - static_cast<int>(sigma * 3) - 1,
-                        region.w + 2 * static_cast<int>(sigma * 3) + 2, region.h + 2 * static_cast<int>(sigma * 3) + 2};
+        double scale = blurScale(sigma);
+        // Drawn over a margin beyond the region so the blur does not fade at its
+        // edge (capped as regionFor caps it).
+        int m = static_cast<int>(std::min(sigma * 3, 2048.0)) + 1;
+        PixelRect grown{region.x - m, region.y - m, region.w + 2 * m, region.h + 2 * m};
+        scale = fitScale(grown, scale);
         cairo_surface_t* img = offscreen(grown, scale, [&] { drawShadow({0, 0, 0, 1}); }, CAIRO_FORMAT_A8);
         gaussianBlur(img, sigma * scale);
         placeMask(img, grown, scale, s.color);
@@ -796,7 +821,7 @@ class Painter {
       Rect device = toDevice(cr_, mask.visual);
       PixelRect region = regionFor(device, 0);
       if (!region.empty()) {
-        double scale = rasterScale();
+        double scale = fitScale(region, rasterScale());
         cairo_surface_t* img = offscreen(region, scale, [&] { layer(mask, false); });
         luminanceToAlpha(img);
         maskPattern = cairo_pattern_create_for_surface(img);

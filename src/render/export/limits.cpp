@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/js.h"
+#include "render/draw/layer.h"
 
 namespace vexa::exporting {
 
@@ -11,8 +12,10 @@ using geometry::Rect;
 
 namespace {
 
+// Effect sizes as the drawing takes them: within its coordinate range, so
+// the rectangle holds what is drawn and stays finite.
 double num(const Value& v, double fallback = 0) {
-  return v.isNumber() && std::isfinite(v.asNumber()) ? v.asNumber() : fallback;
+  return v.isNumber() && std::isfinite(v.asNumber()) ? draw::clampCoordinate(v.asNumber()) : fallback;
 }
 
 std::string text(double n) { return js::numberToString(n); }
@@ -46,7 +49,12 @@ Rect exportRect(const Value& node, const Rect& box) {
 
 PixelSize pixelSize(const Rect& rect, double scale) {
   // A hair of tolerance so that 100 × 1.1 is 110, not 111.
-  auto side = [&](double v) { return static_cast<int>(std::ceil(v * scale - 1e-9)); };
+  // Past what an int holds (or not a number) is past every limit.
+  auto side = [&](double v) {
+    double px = std::ceil(v * scale - 1e-9);
+    if (!(px < 2147483647.0)) return 2147483647;
+    return static_cast<int>(px);
+  };
   return {std::max(0, side(rect.width)), std::max(0, side(rect.height))};
 }
 

@@ -245,6 +245,7 @@ class Builder {
     c.tokens = input_.tokens ? input_.tokens : literalTokens();
     c.document = input_.document;
     c.root = &r;
+    rootExpanded_ = 0;
     Value node = build(c, top);
     if (node.isUndefined()) return std::nullopt;
     r.node = node;
@@ -271,6 +272,19 @@ class Builder {
 
   Value build(const Context& parent, const Value& node) {
     if (!node.isObject() || parent.depth >= kMaxDepth) return {};
+    // Instances can multiply: components that each hold several instances of
+    // the next grow exponentially within the depth limit. Past the budgets the
+    // rest of the expansion is left out (the document itself is untouched); a
+    // top-level layer itself is always built.
+    bool topLevel = parent.depth == 0 && parent.path.empty();
+    if (!topLevel && (!parent.path.empty() || node["type"].asString() == "instance")) {
+      if (rootExpanded_ >= kMaxExpandedNodes || sceneExpanded_ >= kMaxSceneExpandedNodes) {
+        parent.root->truncated = true;
+        return {};
+      }
+      ++rootExpanded_;
+      ++sceneExpanded_;
+    }
     Context c = parent;
     if (node["theme"].isObject())
       if (auto forced = c.tokens->forNode(node)) c.tokens = forced;
@@ -573,6 +587,8 @@ class Builder {
   }
 
   std::unordered_map<std::string, Value> viewBoxes_;
+  std::size_t rootExpanded_ = 0;   // nodes built inside instances for the current root
+  std::size_t sceneExpanded_ = 0;  // the same over every root this builder made
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // variables and themes resolved, instances expanded, hidden layers left out.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ struct SceneRoot {
   Value source;     // the document record it was built from
   std::set<std::string> media;     // media keys its paints use
   std::set<std::string> families;  // text and glyph font families it uses
+  // Instance expansion stopped at kMaxExpandedNodes (or the scene's budget):
+  // what lay beyond is not drawn.
+  bool truncated = false;
 };
 
 // The roots of the page, in stacking order; hidden top-level layers give none.
@@ -64,6 +68,10 @@ std::optional<SceneRoot> buildRoot(const SceneInput& input, const Value& topLeve
 
 // Instances expand at most this deep; below it nothing is drawn.
 inline constexpr int kMaxDepth = 40;
+// Nodes built from instances (the instances and what they hold) for one root,
+// and for all roots of one buildScene; past these nothing more is expanded.
+inline constexpr std::size_t kMaxExpandedNodes = 20000;
+inline constexpr std::size_t kMaxSceneExpandedNodes = 100000;
 
 // Media keys whose content this renderer cannot make (lottie, video, shader,
 // pattern and mesh-gradient pictures): they draw nothing.

@@ -27,6 +27,8 @@ TEST(ExportRect, GrowsByEachKindOfOverflow) {
       {R"({"shadows":[{"x":0,"y":8,"blur":10,"spread":5,"color":"#000","inner":true}]})", box},
       {R"({"blur":4})", {94, 94, 212, 112}},
       {R"({"strokes":["#000"],"strokeWidth":2,"strokeAlign":"outer","blur":4})", {92, 92, 216, 116}},
+      // Effects as large as JSON allows reach as far as the drawing takes them (1e7), and stay finite.
+      {R"({"blur":1e308})", {100 - 1.5e7, 100 - 1.5e7, 200 + 3e7, 100 + 3e7}},
   };
   for (const auto& c : cases) {
     Rect got = exportRect(scene(c.node), box);
@@ -59,6 +61,11 @@ TEST(ExportLimits, RefusesWithTheExactSentences) {
       {{0, 0, 5e6, 10}, 1,
        "This layer is 5000000×10, too large to export as an image at any scale (the limit is 16384 px a side and "
        "64 MP). Export a smaller part of it, or make it smaller.",
+       {}},
+      // Sides past what an int holds once rounded to 0 and passed as fitting.
+      {{0, 0, 3e9, 10}, 1,
+       "This layer is 3000000000×10, too large to export as an image at any scale (the limit is 16384 px a side "
+       "and 64 MP). Export a smaller part of it, or make it smaller.",
        {}},
   };
   for (const auto& c : cases) {

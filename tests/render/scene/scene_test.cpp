@@ -237,6 +237,57 @@ TEST(Scene, DepthStopsAtForty) {
   EXPECT_EQ(depth, kMaxDepth - 1);
 }
 
+int countNodes(const Value& n) {
+  int count = 1;
+  for (const Value& kid : n["children"].asArray()) count += countNodes(kid);
+  return count;
+}
+
+// Components that each hold `fan` instances of the next, `levels` deep, and one
+// instance of the first at the top: fan^levels leaves if nothing stopped it.
+std::string fanOut(int fan, int levels, int tops = 1) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) {
+    s += "{\"uid\":\"c" + std::to_string(1000000 + i) + R"J(","type":"frame","component":true,"children":[)J";
+    for (int k = 0; k < fan; ++k)
+      s += std::string(k ? "," : "") + "{\"uid\":\"n" + std::to_string(1000 + i) + "k" + std::to_string(100 + k) +
+           R"J(","type":"instance","of":"c)J" + std::to_string(1000001 + i) + "\"}";
+    s += "]},";
+  }
+  s += "{\"uid\":\"c" + std::to_string(1000000 + levels) + R"J(","type":"rectangle","component":true,"width":1,"height":1})J";
+  for (int t = 0; t < tops; ++t)
+    s += ",{\"uid\":\"tp" + std::to_string(100000 + t) + R"J(","type":"instance","of":"c1000000"})J";
+  return docWith(s);
+}
+
+TEST(Scene, InstanceExpansionHasABudget) {
+  struct Case {
+    int fan, levels, tops;
+    bool truncated;
+  } cases[] = {
+      {2, 6, 1, false},   // 127 nodes: drawn whole
+      {4, 12, 1, true},   // 4^12 leaves: stopped at the root's budget
+      {3, 9, 12, true},   // 29524 per root, twelve roots: the scene's budget stops the later ones
+  };
+  for (const auto& c : cases) {
+    auto roots = build(fanOut(c.fan, c.levels, c.tops));
+    std::size_t expanded = 0;
+    bool truncated = false;
+    for (const auto& r : roots) {
+      if (r.uid.rfind("tp", 0) != 0) continue;
+      int n = countNodes(r.node);
+      EXPECT_LE(static_cast<std::size_t>(n), kMaxExpandedNodes) << c.fan << "^" << c.levels;
+      expanded += n;
+      truncated = truncated || r.truncated;
+    }
+    EXPECT_EQ(truncated, c.truncated) << c.fan << "^" << c.levels << " " << expanded;
+    EXPECT_LE(expanded, kMaxSceneExpandedNodes) << c.fan << "^" << c.levels;
+    if (!c.truncated) {
+      EXPECT_EQ(expanded, static_cast<std::size_t>((std::pow(c.fan, c.levels + 1) - 1) / (c.fan - 1)));
+    }
+  }
+}
+
 TEST(Scene, TextBlocks) {
   Value n = firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"hello (big) world\r\nnew-line",
       "textCase":"title","fontWeight":"bold","fontStyle":"oblique","fontSize":20,"lineHeight":1.5,

@@ -1,0 +1,103 @@
+// Any bytes as a document, through to pixels: parsed as JSON, normalised as
+// opening does, each page built into a scene (variables and themes resolved,
+// instances expanded), set on a renderer, laid out, drawn into a small picture
+// and asked for hits, boxes and outlines. Bad input may be refused (a parse
+// error, a refused scene); nothing may crash, hang or grow without bound.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/value.h"
+#include "editor/document/document.h"
+#include "render/renderer.h"
+#include "render/scene/scene.h"
+
+namespace {
+
+using vexa::Value;
+namespace render = vexa::render;
+namespace scene = vexa::scene;
+
+// A view that shows the rectangle in a 96 × 64 picture, when that makes sense.
+render::View viewOn(const vexa::geometry::Rect& r) {
+  render::View v;
+  v.width = 96;
+  v.height = 64;
+  if (!(r.width > 0 && r.height > 0 && std::isfinite(r.width) && std::isfinite(r.height) && std::isfinite(r.x) && std::isfinite(r.y)))
+    return v;
+  double zoom = std::min(v.width / r.width, v.height / r.height);
+  if (!(zoom > 1e-6 && zoom < 1e6)) return v;
+  v.zoom = zoom;
+  v.panX = -r.x * zoom;
+  v.panY = -r.y * zoom;
+  return v;
+}
+
+void drawPage(const std::vector<Value>& roots) {
+  render::Renderer renderer;
+  if (!renderer.setScene(roots).ok()) return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 64);
+  cairo_t* cr = cairo_create(surface);
+  render::View plain;
+  plain.width = 96;
+  plain.height = 64;
+  renderer.drawTo(cr, plain);
+  auto boxes = renderer.allBounds();
+  if (!boxes.empty()) {
+    renderer.drawTo(cr, viewOn(boxes.front().second));
+    const auto& [key, box] = boxes.front();
+    (void)renderer.hit(box.x + box.width / 2, box.y + box.height / 2, 2);
+    (void)renderer.query(box);
+    (void)renderer.bounds(key);
+    (void)renderer.worldOf(key);
+    (void)renderer.outline(key);
+    (void)renderer.sceneNode(key);
+  }
+  (void)renderer.hit(10, 10);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  // The backing store path too, at a device scale of two.
+  renderer.resize(48, 32);
+  render::View small;
+  small.width = 24;
+  small.height = 16;
+  small.dpr = 2;
+  (void)renderer.draw(small);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto parsed = vexa::parseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!parsed.ok()) {
+    if (parsed.error.empty()) std::abort();
+    return 0;
+  }
+  if (!parsed.value.isObject()) return 0;
+  Value document;
+  try {
+    document = vexa::normalizeDocument(parsed.value);
+  } catch (const vexa::Error& e) {
+    if (std::string(e.what()).empty()) std::abort();
+    return 0;
+  }
+  vexa::Libraries libraries;
+  Value pages = vexa::pagesOf(document);
+  for (std::size_t i = 0; i < pages.size() && i < 3; ++i) {
+    scene::SceneInput in;
+    in.document = document;
+    in.pageId = pages[i]["id"].isString() ? pages[i]["id"].asString() : std::string();
+    in.tokens = scene::documentTokens(document, libraries, Value::object({}));
+    std::vector<Value> roots;
+    for (auto& root : scene::buildScene(in)) roots.push_back(root.node);
+    drawPage(roots);
+  }
+  return 0;
+}
