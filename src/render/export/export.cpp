@@ -73,12 +73,21 @@ Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string&
   return out;
 }
 
+// Cairo keeps vector coordinates in 24.8 fixed point, so past about 8.4 million
+// units they wrap around and the file comes out damaged; vector pages stay well
+// inside that.
+namespace {
+constexpr double kVectorSide = 4'000'000;
+bool vectorSizeFits(const Rect& rect) { return rect.width <= kVectorSide && rect.height <= kVectorSide; }
+}  // namespace
+
 Result<std::string> exportPdf(render::Renderer& renderer, const std::vector<std::string>& keys,
                               const std::string& title, const MediaLoader& load) {
   std::vector<render::Renderer::PdfPage> pages;
   for (const auto& key : keys) {
     auto rect = layerExportRect(renderer, key);
     if (!rect || !(rect->width > 0) || !(rect->height > 0)) continue;
+    if (!vectorSizeFits(*rect)) return fail("PDF export failed");
     pages.push_back({key, *rect});
   }
   if (pages.empty()) return fail("PDF export failed");
@@ -88,7 +97,7 @@ Result<std::string> exportPdf(render::Renderer& renderer, const std::vector<std:
 
 Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key, const MediaLoader& load) {
   auto rect = layerExportRect(renderer, key);
-  if (!rect || !(rect->width > 0) || !(rect->height > 0)) return fail("SVG export failed");
+  if (!rect || !(rect->width > 0) || !(rect->height > 0) || !vectorSizeFits(*rect)) return fail("SVG export failed");
   preload(renderer, {key}, load);
   return renderer.renderSvg(key, *rect);
 }

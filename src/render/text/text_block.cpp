@@ -8,6 +8,11 @@
 namespace vexa::text {
 namespace {
 
+// Pango measures in 1/1024 of a unit held in an int, so sizes past about two
+// million wrap round; nothing drawn needs more than these.
+constexpr double kMaxFontSize = 100'000;
+constexpr double kMaxLineHeight = 1'000;  // a multiple of the size
+
 bool finite(const Value& v) { return v.isNumber() && std::isfinite(v.asNumber()); }
 
 std::optional<double> number(const Value& v) {
@@ -85,9 +90,9 @@ TextBlock parseTextBlock(const Value& t) {
     if (weight) b.weight = *weight;
     if (italic) b.italic = *italic;
   }
-  if (auto size = number(t["size"]); size && *size >= 0) b.size = *size;
-  if (auto lh = number(t["lineHeight"]); lh && *lh > 0) b.lineHeight = *lh;
-  if (auto ls = number(t["letterSpacing"])) b.letterSpacing = *ls;
+  if (auto size = number(t["size"]); size && *size >= 0) b.size = std::min(*size, kMaxFontSize);
+  if (auto lh = number(t["lineHeight"]); lh && *lh > 0) b.lineHeight = std::min(*lh, kMaxLineHeight);
+  if (auto ls = number(t["letterSpacing"])) b.letterSpacing = std::clamp(*ls, -kMaxFontSize, kMaxFontSize);
 
   const std::string& align = t["align"].asString();
   if (align == "center") b.align = TextAlign::Center;
@@ -123,9 +128,9 @@ TextBlock parseTextBlock(const Value& t) {
       joined += span.text;
       if (s["family"].isString() && !s["family"].asString().empty()) span.family = s["family"].asString();
       if (s["font"].isString()) parseFont(s["font"].asString(), span.weight, span.italic);
-      if (auto size = number(s["size"]); size && *size >= 0) span.size = *size;
-      if (auto ls = number(s["letterSpacing"])) span.letterSpacing = *ls;
-      if (auto lh = number(s["lineHeight"]); lh && *lh > 0) span.lineHeight = *lh;
+      if (auto size = number(s["size"]); size && *size >= 0) span.size = std::min(*size, kMaxFontSize);
+      if (auto ls = number(s["letterSpacing"])) span.letterSpacing = std::clamp(*ls, -kMaxFontSize, kMaxFontSize);
+      if (auto lh = number(s["lineHeight"]); lh && *lh > 0) span.lineHeight = std::min(*lh, kMaxLineHeight);
       if (s["color"].isString()) span.color = s["color"].asString();
       if (s["underline"].isBool()) span.underline = s["underline"].asBool();
       if (s["strike"].isBool()) span.strike = s["strike"].asBool();
@@ -153,7 +158,7 @@ TextBlock parseTextBlock(const Value& t) {
 Glyph parseGlyph(const Value& g) {
   Glyph glyph;
   glyph.family = g["family"].asString();
-  if (auto size = number(g["size"]); size && *size > 0) glyph.size = *size;
+  if (auto size = number(g["size"]); size && *size > 0) glyph.size = std::min(*size, kMaxFontSize);
   if (auto weight = number(g["weight"])) glyph.weight = std::clamp(static_cast<int>(std::lround(*weight)), 1, 1000);
   glyph.text = g["text"].asString();
   return glyph;

@@ -47,6 +47,25 @@ TEST(ExportImage, TheHugeLayerAtScaleTwoIsRefusedWithTheSuggestedScale) {
   EXPECT_EQ(info->width, fitted->size.width);
 }
 
+// Past Cairo's fixed-point range a vector file comes out damaged, so such a
+// layer is refused instead; a long but real screen still exports.
+TEST(ExportVector, LayersBeyondTheVectorRangeAreRefused) {
+  render::Renderer r;
+  setDocument(r, R"({"children":[
+      {"uid":"s0000001","type":"frame","width":10000000,"height":100,"fill":"#f00"},
+      {"uid":"s0000002","type":"frame","y":200,"width":390,"height":60000,"fill":"#0f0"}]})");
+  auto pdf = exportPdf(r, {"s0000002", "s0000001"}, "t");
+  ASSERT_FALSE(pdf.ok());
+  EXPECT_EQ(pdf.error(), "PDF export failed");
+  auto svg = exportSvg(r, "s0000001");
+  ASSERT_FALSE(svg.ok());
+  EXPECT_EQ(svg.error(), "SVG export failed");
+  EXPECT_TRUE(exportPdf(r, {"s0000002"}, "t").ok());
+  auto longSvg = exportSvg(r, "s0000002");
+  ASSERT_TRUE(longSvg.ok()) << longSvg.error();
+  EXPECT_NE(longSvg->find("height=\"60000"), std::string::npos);
+}
+
 TEST(ExportImage, OverflowWidensThePictureAndOnlyTheLayerIsDrawn) {
   render::Renderer r;
   setDocument(r, R"({"children":[

@@ -58,6 +58,22 @@ TEST(ParseTextBlock, MissingAndMalformedFieldsTakeDefaults) {
   EXPECT_EQ(b.growth, Growth::Auto);
 }
 
+// Pango keeps sizes in an int of 1/1024 units: larger ones would wrap round
+// to negative sizes, so they are held to what any drawing can use.
+TEST(ParseTextBlock, HugeSizesAreHeldWithinWhatPangoCanSet) {
+  TextBlock b = block(R"({"content":"Hi","size":1e308,"lineHeight":1e300,"letterSpacing":-1e308,
+    "spans":[{"text":"Hi","size":1e308,"letterSpacing":1e308}]})");
+  EXPECT_EQ(b.size, 100000);
+  EXPECT_EQ(b.lineHeight, 1000);
+  EXPECT_EQ(b.letterSpacing, -100000);
+  ASSERT_EQ(b.spans.size(), 1u);
+  EXPECT_EQ(b.spans[0].size, 100000);
+  EXPECT_EQ(b.spans[0].letterSpacing, 100000);
+  TextMetrics m = measureText(b, -1);
+  EXPECT_TRUE(std::isfinite(m.height));
+  EXPECT_GT(m.height, 99999);
+}
+
 TEST(ParseTextBlock, SpansOnlyWhenTheyAddUpToTheContent) {
   TextBlock ok = block(R"({"content":"ab","spans":[{"text":"a","size":20,"color":"#f00"},{"text":"b","font":"normal 700"}]})");
   ASSERT_EQ(ok.spans.size(), 2u);
