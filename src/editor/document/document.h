@@ -96,6 +96,9 @@ bool isContainer(const Value& node);
 // Makes any document-shaped record a document: legacy keys replaced, fields a
 // kind cannot have dropped, sizes, radii, paddings, paints and effects tidied.
 Value normalizeDocument(const Value& record);
+// Text as layers keep it: "\r\n", "\r" and U+0085 each become "\n". Texts
+// that arrive later (through variables) are read the same way.
+std::string normalizeLineBreaks(std::string_view text);
 // New uids for every node, readable ids and `component` dropped; instance `of`
 // and override keys that point into the copied set follow the new uids.
 // `uidMap`, when given, receives old uid -> new uid.

@@ -156,20 +156,7 @@ Value normalizeLineBreaks(const Value& text) {
   if (!text.isString()) return text;
   const std::string& s = text.asString();
   if (s.find('\r') == std::string::npos && s.find("\xC2\x85") == std::string::npos) return text;
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      out.push_back('\n');
-      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else if (s[i] == '\xC2' && i + 1 < s.size() && s[i + 1] == '\x85') {
-      out.push_back('\n');
-      ++i;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return Value(std::move(out));
+  return Value(vexa::normalizeLineBreaks(s));
 }
 
 void normalizeText(NodeEdit& node) {
@@ -313,6 +300,23 @@ Value normalizeDocument(const Value& record) {
       doc.erase("components");
   }
   return doc.result();
+}
+
+std::string normalizeLineBreaks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+    } else if (s[i] == '\xC2' && i + 1 < s.size() && s[i + 1] == '\x85') {
+      out.push_back('\n');  // U+0085, next line
+      ++i;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
 }
 
 }  // namespace vexa

@@ -451,7 +451,7 @@ class Builder {
     std::string key = out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
     Object base;
     base.set("sel", out.get("sel"));
-    Value label = textNode(key + "#text", detail::normalizeText(textOf(c.field(node, "content"))), 13, "#111111", base);
+    Value label = textNode(key + "#text", normalizeLineBreaks(textOf(c.field(node, "content"))), 13, "#111111", base);
     Value block = label["text"].with("lineHeight", 1.4).with("growth", "fixed-width");
     label = label.with("text", block).with("w", Value::object({{"t", "fill"}})).with("alignSelf", "stretch");
     c.root->families.insert("Inter");

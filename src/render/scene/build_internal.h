@@ -39,9 +39,6 @@ Value scenePaints(const Context& c, const Value& paintOrList, Value* blends);
 // The media key for an image URL.
 std::string mediaKey(const Context& c, const std::string& url);
 
-// Line breaks as "\n" ("\r\n", "\r" and U+0085 read as one).
-std::string normalizeText(const std::string& s);
-
 // The text block of a text node.
 Value textBlock(const Context& c, const Value& node);
 

@@ -6,27 +6,6 @@
 #include "render/scene/build_internal.h"
 
 namespace vexa::scene::detail {
-namespace {
-
-}  // namespace
-
-std::string normalizeText(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\r') {
-      out.push_back('\n');
-      if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-    } else if (static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
-               static_cast<unsigned char>(s[i + 1]) == 0x85) {
-      out.push_back('\n');  // U+0085, next line
-      ++i;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
 
 namespace {
 
@@ -88,7 +67,7 @@ Value tagList(const Context& c, const Value& map) {
 
 Value textBlock(const Context& c, const Value& node) {
   std::string textCase = textOf(c.field(node, "textCase"));
-  std::string content = applyCase(normalizeText(textOf(c.field(node, "content"))), textCase);
+  std::string content = applyCase(normalizeLineBreaks(textOf(c.field(node, "content"))), textCase);
   Object t;
   t.set("content", content);
   Value style = c.field(node, "fontStyle"), weight = c.field(node, "fontWeight");
@@ -134,7 +113,7 @@ Value textBlock(const Context& c, const Value& node) {
     std::string joined;
     for (const Value& raw : spans.asArray()) {
       Value s = c.resolve(raw);
-      std::string text = applyCase(normalizeText(textOf(s["text"])), textCase);
+      std::string text = applyCase(normalizeLineBreaks(textOf(s["text"])), textCase);
       joined += text;
       Object run{{"text", text}};
       if (s.has("fontStyle") || s.has("fontWeight"))
