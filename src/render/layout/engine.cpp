@@ -13,6 +13,55 @@ constexpr double kIconSize = 24;
 
 bool sameKey(const Engine*, double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// Pins along one axis, the same for x and y.
+enum class Pin { Start, End, Both, Center, Scale };
+Pin pinOf(PinX p) {
+  switch (p) {
+    case PinX::Left: return Pin::Start;
+    case PinX::Right: return Pin::End;
+    case PinX::LeftRight: return Pin::Both;
+    case PinX::Center: return Pin::Center;
+    case PinX::Scale: return Pin::Scale;
+  }
+  return Pin::Start;
+}
+Pin pinOf(PinY p) {
+  switch (p) {
+    case PinY::Top: return Pin::Start;
+    case PinY::Bottom: return Pin::End;
+    case PinY::TopBottom: return Pin::Both;
+    case PinY::Center: return Pin::Center;
+    case PinY::Scale: return Pin::Scale;
+  }
+  return Pin::Start;
+}
+
+// Moves or stretches a child placed at `position` with `size` in a parent
+// designed `designed` long and now `parent` long, as its pin says.
+void pinAxis(Pin pin, double position, double parent, double designed, std::optional<double> min,
+             std::optional<double> max, double& outPosition, double& size) {
+  double endGap = designed - position - size;  // from the child's end to the parent's, as designed
+  switch (pin) {
+    case Pin::Start:
+      break;
+    case Pin::End:
+      outPosition = parent - endGap - size;
+      break;
+    case Pin::Both:
+      size = clampSize(std::max(0.0, parent - position - endGap), min, max);
+      break;
+    case Pin::Center:
+      outPosition = position + (parent - designed) / 2;
+      break;
+    case Pin::Scale:
+      if (designed > 0) {
+        outPosition = position * parent / designed;
+        size = size * parent / designed;
+      }
+      break;
+  }
+}
+
 // A group's children sit at their x, y with their own sizes; the group is
 // the union of them.
 GroupPlan planGroup(Engine& e, const LayoutNode& g) {
@@ -203,28 +252,7 @@ Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeig
   }
   b.width = clampSize(b.width, c.minWidth, c.maxWidth);
 
-  if (pins) {
-    double designWidth = b.width;
-    switch (c.pinX) {
-      case PinX::Left:
-        break;
-      case PinX::Right:
-        b.x = parentWidth - (refWidth - c.x - designWidth) - b.width;
-        break;
-      case PinX::LeftRight:
-        b.width = clampSize(std::max(0.0, parentWidth - c.x - (refWidth - c.x - designWidth)), c.minWidth, c.maxWidth);
-        break;
-      case PinX::Center:
-        b.x = c.x + (parentWidth - refWidth) / 2;
-        break;
-      case PinX::Scale:
-        if (refWidth > 0) {
-          b.x = c.x * parentWidth / refWidth;
-          b.width = designWidth * parentWidth / refWidth;
-        }
-        break;
-    }
-  }
+  if (pins) pinAxis(pinOf(c.pinX), c.x, parentWidth, refWidth, c.minWidth, c.maxWidth, b.x, b.width);
 
   bool fillHeight = c.height.type == SizeType::Fill;
   if (c.height.type == SizeType::Fixed) {
@@ -237,29 +265,7 @@ Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeig
     b.height = layout(c, b.width, Height{}, Mode::Measure, nullptr).height;
   }
 
-  if (pins) {
-    double designHeight = b.height;
-    switch (c.pinY) {
-      case PinY::Top:
-        break;
-      case PinY::Bottom:
-        b.y = parentHeight - (refHeight - c.y - designHeight) - b.height;
-        break;
-      case PinY::TopBottom:
-        b.height = clampSize(std::max(0.0, parentHeight - c.y - (refHeight - c.y - designHeight)), c.minHeight,
-                             c.maxHeight);
-        break;
-      case PinY::Center:
-        b.y = c.y + (parentHeight - refHeight) / 2;
-        break;
-      case PinY::Scale:
-        if (refHeight > 0) {
-          b.y = c.y * parentHeight / refHeight;
-          b.height = designHeight * parentHeight / refHeight;
-        }
-        break;
-    }
-  }
+  if (pins) pinAxis(pinOf(c.pinY), c.y, parentHeight, refHeight, c.minHeight, c.maxHeight, b.y, b.height);
   return b;
 }
 

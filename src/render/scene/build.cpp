@@ -58,9 +58,9 @@ class LiteralTokens : public Tokens {
   std::shared_ptr<const Tokens> forLibrary(const std::string&) const override { return nullptr; }
 };
 
-// A size input {t, v} and, for fill(N), the N.
+// A size as layout reads it and, for fill(N), the N.
 struct SizeInput {
-  Value spec;
+  Value size;  // {t, v}
   std::optional<double> fillFallback;
 };
 
@@ -93,7 +93,7 @@ void setSize(const Context& c, const Value& node, Object& out, std::optional<dou
     SizeInput in = node.has(key) ? sizeInput(c, node[key])
                                  : SizeInput{def ? Value::object({{"t", "fixed"}, {"v", *def}}) : Value::object({{"t", "fit"}}),
                                              std::nullopt};
-    out.set(axis == 0 ? "w" : "h", in.spec);
+    out.set(axis == 0 ? "w" : "h", in.size);
     if (in.fillFallback) out.set(axis == 0 ? "fillW" : "fillH", *in.fillFallback);
   }
 }
