@@ -4,20 +4,9 @@
 # rich.json). The screenshot is measured where the layout puts each layer;
 # the selection outline must be crisp (whole pixels of the accent colour); a
 # save writes the boxes the canvas laid out into the file's layout cache.
-set -u
-vexa=$1
-shots=$2
-source_dir=$3
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in xvfb-run xdotool xwininfo import convert unzip bc; do
-  command -v $tool >/dev/null || fail "$tool is not installed"
-done
-work=$(mktemp -d)
-trap 'kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$shots" "$work/home"
-design=$work/rich.vexa
-HOME=$work/home "$vexa" convert "$source_dir/tests/ui/fixtures/rich.json" "$design" >"$work/convert.log" 2>&1 ||
-  fail "the fixture did not convert: $(cat "$work/convert.log")"
+source "$(dirname "$0")/design_session.sh" "$@"
+require_tools xvfb-run xdotool xwininfo import convert unzip bc
+convert_fixture rich
 
 cat >"$work/run.sh" <<'SCRIPT'
 set -u

@@ -2,25 +2,9 @@
 # A person's first session with the real window under Xvfb: open a design, see
 # it drawn, select and drag a layer, undo, save, edit again, quit and answer
 # the unsaved-changes question, then start again and get the session back.
-set -u
-vexa=$1
-shots=$2
-source_dir=$3
-fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
-for tool in xvfb-run xdotool xwininfo import convert; do
-  command -v $tool >/dev/null || fail "$tool is not installed"
-done
-work=$(mktemp -d)
-trap 'kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$shots" "$work/home" "$work/designs"
-
-# The design file is made from the JSON fixture by the program's own converter.
-design=$work/designs/flow.vexa
-"$vexa" --help 2>&1 | grep -q 'vexa convert' || skip "this build has no converter to make the design file yet"
-HOME=$work/home timeout 60 "$vexa" convert "$source_dir/tests/ui/fixtures/flow.json" "$design" >"$work/convert.log" 2>&1 \
-  || skip "this build cannot write .vexa files yet ($(head -c 200 "$work/convert.log"))"
-grep -rq '"read_file"' "$source_dir/src/host" || skip "the host has no file commands yet"
+source "$(dirname "$0")/design_session.sh" "$@"
+require_tools xvfb-run xdotool xwininfo import convert
+convert_fixture flow "$work/designs"
 
 cat >"$work/run.sh" <<'SCRIPT'
 set -u

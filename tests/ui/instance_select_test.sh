@@ -5,20 +5,9 @@
 # swatch select the screen, the group, the card and then the body inside the
 # card; two more on the badge reach the badge's fill. Each time the outline
 # must sit on the layer's edges, and nothing must outline the layer around it.
-set -u
-vexa=$1
-shots=$2
-source_dir=$3
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in xvfb-run xdotool xwininfo import convert; do
-  command -v $tool >/dev/null || fail "$tool is not installed"
-done
-work=$(mktemp -d)
-trap 'kill -KILL $(jobs -p) 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$shots" "$work/home"
-design=$work/instances.vexa
-HOME=$work/home "$vexa" convert "$source_dir/tests/ui/fixtures/instances.json" "$design" >"$work/convert.log" 2>&1 ||
-  fail "the fixture did not convert: $(cat "$work/convert.log")"
+source "$(dirname "$0")/design_session.sh" "$@"
+require_tools xvfb-run xdotool xwininfo import convert
+convert_fixture instances
 
 cat >"$work/run.sh" <<'SCRIPT'
 set -u
