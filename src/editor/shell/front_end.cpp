@@ -1,5 +1,7 @@
 #include "editor/shell/front_end.h"
 
+#include <algorithm>
+
 #include "editor/document/document.h"
 #include "editor/document/vexa_file/vexa_file.h"
 #include "editor/shell/shell.h"
@@ -75,12 +77,21 @@ class StartingStorage final : public LocalStorage {
 
 }  // namespace
 
+std::vector<std::string> reportLogLines(std::string_view when, const std::vector<std::string>& notes) {
+  if (notes.empty()) return {};
+  constexpr std::size_t kNotesShown = 20;
+  std::vector<std::string> lines{"Vexa: " + std::to_string(notes.size()) + " notes on " + std::string(when)};
+  lines.insert(lines.end(), notes.begin(), notes.begin() + std::min(notes.size(), kNotesShown));
+  return lines;
+}
+
 VexaFileCodec::VexaFileCodec() : files_(std::make_unique<file::VexaFiles>()) {}
 VexaFileCodec::~VexaFileCodec() = default;
 
 Result<LoadedDocument> VexaFileCodec::load(const std::string& path, std::string_view bytes) {
   auto opened = files_->openDocument(path, bytes);
   if (!opened) return fail(opened.error());
+  logReport("open", opened->report);
   return LoadedDocument{opened->doc, opened->libraries, opened->report};
 }
 
@@ -92,7 +103,13 @@ Result<EncodedDocument> VexaFileCodec::save(const Value& doc, const Libraries* l
                                     kind == SaveKind::Save ? file::SaveReason::Save : file::SaveReason::Autosave,
                                     layout.get());
   if (!saved) return fail(saved.error());
+  logReport("save", saved->report);
   return EncodedDocument{std::move(saved->bytes), saved->documentId};
+}
+
+void VexaFileCodec::logReport(std::string_view when, const std::vector<std::string>& notes) const {
+  if (!log_) return;
+  for (const std::string& line : reportLogLines(when, notes)) log_(line);
 }
 
 struct FrontEnd::Services {
@@ -110,6 +127,8 @@ FrontEnd::FrontEnd(Dispatcher& commands, EventBus& events, std::string userAgent
   editor_ = std::make_unique<Editor>(ShellServices{commands_, mainLoopTimers(), services_->dialogs,
                                                    services_->codec, services_->storage,
                                                    &services_->history});
+  services_->codec.design.setReportLog(
+      [this](const std::string& line) { commands_.invoke("log_line", Value::object({{"line", line}})); });
   // Bridge requests need nothing of the start sequence, so they are answered
   // from the first turn of the main loop on.
   events_.listen("bridge:request", [this](const Value& request) { answerBridge(request); });

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/value.h"
@@ -33,6 +34,11 @@ class VersionHistory;
 // file's layout cache; null: the file goes without one.
 using LayoutProvider = std::function<std::unique_ptr<file::LayoutSource>(const Value& doc)>;
 
+// The reader's and writer's notes as the editor logs them: "Vexa: <N> notes on
+// open" (or "on save") and then the first 20 notes, a line each; nothing for
+// no notes.
+std::vector<std::string> reportLogLines(std::string_view when, const std::vector<std::string>& notes);
+
 // Design files through the .vexa module, with its per-path caches.
 class VexaFileCodec final : public DocumentCodec {
  public:
@@ -42,12 +48,16 @@ class VexaFileCodec final : public DocumentCodec {
   Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
                                SaveKind kind) override;
   void setLayoutProvider(LayoutProvider provider) { layout_ = std::move(provider); }
+  // Where the notes of opening and saving are logged.
+  void setReportLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
   // The file session: its asset store holds the pictures of the open files.
   file::VexaFiles& files() { return *files_; }
 
  private:
   std::unique_ptr<file::VexaFiles> files_;
   LayoutProvider layout_;
+  std::function<void(const std::string&)> log_;
+  void logReport(std::string_view when, const std::vector<std::string>& notes) const;
 };
 
 class FrontEnd {

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "base/files.h"
+#include "editor/document/vexa_file/vexa_file.h"
+#include "editor/shell/front_end.h"
 #include "editor/shell/shell.h"
 
 namespace vexa {
@@ -21,6 +23,34 @@ TEST(FileSignature, MatchesTheTwoHashesOverTheBytes) {
       {"Привет", "12:edz0bj8wqmvi"},
   };
   for (const auto& c : cases) EXPECT_EQ(fileSignature(c.bytes), c.signature) << c.bytes;
+}
+
+TEST(ReportLog, CountsTheNotesAndShowsTheFirstTwenty) {
+  EXPECT_TRUE(reportLogLines("open", {}).empty());
+  EXPECT_EQ(reportLogLines("save", {"a: one", "b: two"}),
+            (std::vector<std::string>{"Vexa: 2 notes on save", "a: one", "b: two"}));
+  std::vector<std::string> many;
+  for (int i = 0; i < 25; ++i) many.push_back("note " + std::to_string(i));
+  auto lines = reportLogLines("open", many);
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines.front(), "Vexa: 25 notes on open");
+  EXPECT_EQ(lines.back(), "note 19");
+}
+
+TEST(ReportLog, OpeningADesignFileLogsItsNotes) {
+  std::string bytes = file::packEntries(
+      {{"document.xml", R"(<Document id="d1" format="1.1"><Page id="page" name="Page 1"><ItemRef id="home" /></Page></Document>)"},
+       {"screens/home.xml", R"(<Screen id="home" uid="scr0000000000001" w="10" h="10"><Gizmo /></Screen>)"}},
+      {});
+  VexaFileCodec codec;
+  std::vector<std::string> logged;
+  codec.setReportLog([&](const std::string& line) { logged.push_back(line); });
+  auto loaded = codec.load("/d/x.vexa", bytes);
+  ASSERT_TRUE(loaded.ok()) << loaded.error();
+  ASSERT_FALSE(loaded->report.empty());
+  ASSERT_FALSE(logged.empty());
+  EXPECT_EQ(logged[0], "Vexa: " + std::to_string(loaded->report.size()) + " notes on open");
+  EXPECT_EQ(logged[1], loaded->report[0]);
 }
 
 TEST(CleanFileName, MakesANameSafeForAFile) {
