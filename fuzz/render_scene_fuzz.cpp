@@ -15,7 +15,7 @@
 
 #include "base/error.h"
 #include "base/value.h"
-#include "editor/document/document.h"
+#include "document/document.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"
 

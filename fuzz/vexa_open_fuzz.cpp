@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/vexa_file/vexa_file.h"
 
 namespace {
 

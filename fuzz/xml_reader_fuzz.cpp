@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "editor/document/xml/xml_syntax.h"
+#include "document/xml/xml_syntax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

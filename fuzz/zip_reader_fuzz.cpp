@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "editor/document/vexa_file/vexa_file.h"
-#include "editor/document/vexa_file/zip.h"
+#include "document/vexa_file/vexa_file.h"
+#include "document/vexa_file/zip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -13,7 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "editor/document/document.h"
+#include "document/document.h"
 
 namespace vexa {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/value.h"
-#include "editor/document/document.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "editor/document/document.h"
+#include "document/document.h"
 
 namespace vexa {
 

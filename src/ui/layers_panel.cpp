@@ -1,6 +1,6 @@
 #include "ui/layers_panel.h"
 
-#include "editor/document/document.h"
+#include "document/document.h"
 
 namespace vexa {
 

@@ -1,8 +1,8 @@
 #include "ui/main_window.h"
 
-#include "editor/document/document.h"
+#include "document/document.h"
 #include "editor/shell/front_end.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/vexa_file/vexa_file.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
 #include "ui/style.h"

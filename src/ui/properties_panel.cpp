@@ -1,7 +1,7 @@
 #include "ui/properties_panel.h"
 
 #include "base/js.h"
-#include "editor/document/document.h"
+#include "document/document.h"
 
 namespace vexa {
 

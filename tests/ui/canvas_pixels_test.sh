@@ -46,7 +46,7 @@ probe() {  # probe SHOT → "left top scale" of the screen (390 × 844, backgrou
 # The 1440 × 920 window fits the screen into the middle of the canvas; the
 # click lands in the screen's empty lower part (checked on the shot below).
 WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots CLICK="620 780" \
-  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
+  flock /tmp/vexa-xvfb.lock xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
 steps=$(tr '\n' ' ' <"$work/steps" 2>/dev/null)
 [[ $steps == *"drawn"* ]] || fail "the design did not open: $steps $(tail -5 "$work/run.log")"
 

@@ -54,7 +54,7 @@ SCRIPT
 
 before=$(md5sum <"$design")
 WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots \
-  xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
+  flock /tmp/vexa-xvfb.lock xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
 steps=$(tr '\n' ' ' <"$work/steps" 2>/dev/null)
 logs() { echo "steps: $steps"; cat "$work"/run*.log 2>/dev/null | tail -20; }
 [[ $steps == *"opened"* ]] || fail "the design did not open: $(logs)"

@@ -39,7 +39,7 @@ import -window root "$SHOTS/instances-badge.png"
 kill -TERM $p; wait $p
 SCRIPT
 
-WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
+WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots flock /tmp/vexa-xvfb.lock xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
 swatch=$(cat "$work/swatch" 2>/dev/null)
 [[ $swatch =~ ^30x30\+([0-9]+)\+([0-9]+)$ ]] || fail "the swatch is not drawn as 30 × 30 at 100% ($swatch)"
 left=${BASH_REMATCH[1]} top=${BASH_REMATCH[2]}

@@ -9,7 +9,7 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$shots"
 export VEXA_BIN=$vexa VEXA_HOME=$home VEXA_SHOT=$shots/window.png
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+flock /tmp/vexa-xvfb.lock xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   HOME=$VEXA_HOME XDG_CONFIG_HOME=$VEXA_HOME/.config "$VEXA_BIN" >"$VEXA_HOME/log" 2>&1 & p=$!
   # The window is listed under its title before it takes its size: wait for both.
   for _ in $(seq 100); do

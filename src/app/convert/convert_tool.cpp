@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "base/js.h"
-#include "editor/document/document.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 
 namespace vexa {
 

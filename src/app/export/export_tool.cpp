@@ -9,8 +9,8 @@
 #include <set>
 
 #include "base/js.h"
-#include "editor/document/document.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 #include "render/export/export.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"

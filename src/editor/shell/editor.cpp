@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/js.h"
-#include "editor/document/document.h"
+#include "document/document.h"
 #include "editor/shell/editor_impl.h"
 #include "editor/shell/shell_internal.h"
 #include "host/host.h"

@@ -1,5 +1,5 @@
 // Reading files through the host, and noticing when the active file changed on disk.
-#include "editor/document/document.h"
+#include "document/document.h"
 #include "editor/shell/editor_impl.h"
 #include "editor/shell/shell_internal.h"
 #include "host/host.h"

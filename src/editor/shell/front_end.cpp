@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "editor/document/document.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
 

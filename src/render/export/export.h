@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "base/value.h"
-#include "editor/document/document.h"
+#include "document/document.h"
 #include "render/export/limits.h"
 #include "render/renderer.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "base/value.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/vexa_file/vexa_file.h"
 
 namespace vexa {
 namespace {

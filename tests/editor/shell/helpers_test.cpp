@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "base/files.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/vexa_file/vexa_file.h"
 #include "editor/shell/front_end.h"
 #include "editor/shell/shell.h"
 

@@ -1,13 +1,12 @@
 #include "editor/shell/canvas/canvas.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "editor/document/document.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 #include "host/files/files.h"
+#include "editor/shell/canvas/scene_sync.h"
 #include "render/scene/scene.h"
 #include "render/text/text.h"
 
@@ -32,22 +31,18 @@ std::optional<std::string> mediaBytes(const std::string& key, const file::AssetS
     if (!data) return std::nullopt;
     return std::move(data->bytes);
   }
-  constexpr std::string_view kLocal = "vexafile://localhost";
-  if (key.rfind(kLocal, 0) == 0) {
-    files::SchemeAnswer answer = files::answerLocalFile(std::string_view(key).substr(kLocal.size()));
+  // Local pictures are read the way the host answers the `vexafile` scheme, so
+  // the canvas and the host agree on which local files can be had.
+  std::string_view local;
+  for (std::string_view prefix : {"vexafile://localhost", "file://localhost", "file://"})
+    if (key.rfind(prefix, 0) == 0) {
+      local = std::string_view(key).substr(prefix.size());
+      break;
+    }
+  if (!local.empty()) {
+    files::SchemeAnswer answer = files::answerLocalFile(local);
     if (answer.status != 200) return std::nullopt;
     return std::move(answer.body);
-  }
-  if (key.rfind("file://", 0) == 0) {
-    gchar* path = g_filename_from_uri(key.c_str(), nullptr, nullptr);
-    if (!path) return std::nullopt;
-    std::optional<std::string> out;
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (g_file_get_contents(path, &contents, &length, nullptr)) out = std::string(contents, length);
-    g_free(contents);
-    g_free(path);
-    return out;
   }
   return std::nullopt;
 }
@@ -94,22 +89,22 @@ Rect toScreen(const Rect& world, const View& view) {
 
 Canvas::Canvas(std::function<void(const std::string& line)> log, const file::AssetStore* assets)
     : log_(std::move(log)), assets_(assets), renderer_(std::make_unique<render::Renderer>()) {
-  sync_ = std::make_unique<scene::SceneSync>(*renderer_, [this](const std::string& message) {
-    if (log_) log_(scene::hostLogLine(message));
+  sync_ = std::make_unique<SceneSync>(*renderer_, [this](const std::string& message) {
+    if (log_) log_(hostLogLine(message));
   });
 }
 
 Canvas::~Canvas() = default;
 
 void Canvas::sync(const Tab& tab, const std::string& pageId) {
-  scene::SyncInput input;
+  SyncInput input;
   input.document = tab.doc;
   input.pageId = pageId;
   if (tab.libraries) input.libraries = *tab.libraries;
   input.theme = tab.theme;
   input.forceTheme = tab.forceTheme;
   input.documentPath = tab.filePath.value_or("");
-  if (sync_->sync(input) != scene::SceneSync::Action::Nothing) boxes_.reset();
+  if (sync_->sync(input) != SceneSync::Action::Nothing) boxes_.reset();
   if (tabId_ != tab.id) asked_.clear();
   tabId_ = tab.id;
   pageId_ = pageId;
@@ -153,7 +148,7 @@ bool Canvas::loadRequestedMedia() {
       arrived = true;
     } else {
       renderer_->markMediaUnreadable(key);
-      if (log_) log_(scene::hostLogLine("picture not available: " + key.substr(0, 120)));
+      if (log_) log_(hostLogLine("picture not available: " + key.substr(0, 120)));
     }
   }
   return arrived;

@@ -26,12 +26,9 @@ class AssetStore;
 class LayoutSource;
 }  // namespace vexa::file
 
-namespace vexa::scene {
-class SceneSync;
-struct SyncInput;
-}  // namespace vexa::scene
-
 namespace vexa::canvas {
+
+class SceneSync;
 
 using geometry::Rect;
 
@@ -125,7 +122,7 @@ class Canvas {
 
   render::Renderer& renderer() { return *renderer_; }
   const render::Renderer& renderer() const { return *renderer_; }
-  const scene::SceneSync& sceneSync() const { return *sync_; }
+  const SceneSync& sceneSync() const { return *sync_; }
   // Whether the canvas shows this very document value under the tab's theme.
   bool shows(const Tab& tab) const;
 
@@ -135,7 +132,7 @@ class Canvas {
   std::function<void(const std::string&)> log_;
   const file::AssetStore* assets_;
   std::unique_ptr<render::Renderer> renderer_;
-  std::unique_ptr<scene::SceneSync> sync_;
+  std::unique_ptr<SceneSync> sync_;
   std::string tabId_, pageId_;
   Value doc_;
   Value theme_;

@@ -5,9 +5,10 @@
 // side renderer works only for screens edited off the canvas.
 #include <unordered_map>
 
-#include "editor/document/document.h"
-#include "editor/document/vexa_file/vexa_file.h"
+#include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 #include "editor/shell/canvas/canvas.h"
+#include "editor/shell/canvas/scene_sync.h"
 #include "render/scene/scene.h"
 
 namespace vexa::canvas {

@@ -1,7 +1,7 @@
 // Selection references and renderer keys of layers inside instances.
 #include <exception>
 
-#include "editor/document/document.h"
+#include "document/document.h"
 #include "editor/shell/canvas/canvas.h"
 
 namespace vexa::canvas {
