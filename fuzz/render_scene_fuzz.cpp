@@ -30,7 +30,8 @@ render::View viewOn(const vexa::geometry::Rect& r) {
   render::View v;
   v.width = 96;
   v.height = 64;
-  if (!(r.width > 0 && r.height > 0 && std::isfinite(r.width) && std::isfinite(r.height) && std::isfinite(r.x) && std::isfinite(r.y)))
+  if (!(r.width > 0 && r.height > 0 && std::isfinite(r.width) && std::isfinite(r.height) &&
+        std::isfinite(r.x) && std::isfinite(r.y)))
     return v;
   double zoom = std::min(v.width / r.width, v.height / r.height);
   if (!(zoom > 1e-6 && zoom < 1e6)) return v;

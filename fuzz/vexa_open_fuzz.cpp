@@ -18,12 +18,15 @@ namespace {
 class NoFiles final : public vexa::file::FileAccess {
  public:
   vexa::Result<std::string> readBytes(const std::string&) override { return vexa::fail("absent"); }
-  vexa::Status writeBytes(const std::string&, std::string_view) override { return vexa::fail("read-only"); }
+  vexa::Status writeBytes(const std::string&, std::string_view) override {
+    return vexa::fail("read-only");
+  }
   bool exists(const std::string&) override { return false; }
 };
 
-constexpr const char* kPartNames[] = {"document.xml",        "screens/home.xml", "screens/profile.xml",
-                                      "components/card.xml", "tokens.xml",       "rules.xml"};
+constexpr const char* kPartNames[] = {"document.xml",        "screens/home.xml",
+                                      "screens/profile.xml", "components/card.xml",
+                                      "tokens.xml",          "rules.xml"};
 
 std::vector<std::pair<std::string, std::string>> partsOf(std::string_view input) {
   std::vector<std::pair<std::string, std::string>> parts;

@@ -16,11 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // What was read can be written and read back the same.
   std::vector<vexa::file::PackedEntry> packed;
-  for (const auto& e : *entries) packed.push_back(vexa::file::packEntry(e.name, e.data, e.compression));
+  for (const auto& e : *entries)
+    packed.push_back(vexa::file::packEntry(e.name, e.data, e.compression));
   auto again = vexa::file::readZip(vexa::file::writeZip(packed));
   if (!again || again->size() != entries->size()) std::abort();
   for (std::size_t i = 0; i < entries->size(); ++i)
-    if ((*again)[i].name != (*entries)[i].name || (*again)[i].data != (*entries)[i].data) std::abort();
+    if ((*again)[i].name != (*entries)[i].name || (*again)[i].data != (*entries)[i].data)
+      std::abort();
   (void)vexa::file::unpackVexa(bytes);
   return 0;
 }

@@ -28,7 +28,8 @@ Value generateDocument(std::size_t screens, std::string* deepestUid) {
   std::size_t counter = 0;
   auto node = [&](const char* type, std::string name) {
     ++counter;
-    return Object{{"uid", Value(newUid())}, {"type", Value(type)}, {"name", Value(std::move(name))}};
+    return Object{
+        {"uid", Value(newUid())}, {"type", Value(type)}, {"name", Value(std::move(name))}};
   };
   Array children;
   for (std::size_t s = 0; s < screens; ++s) {
@@ -94,18 +95,22 @@ std::size_t ownBytes(const Value& v) {
     return s.capacity() > 15 ? s.capacity() + 1 : 0;  // beyond the small-string buffer
   };
   switch (v.kind()) {
-    case Value::Kind::String: return kControlBlock + sizeof(std::string) + stringBytes(v.asString());
-    case Value::Kind::Array: return kControlBlock + sizeof(Array) + v.asArray().capacity() * sizeof(Value);
+    case Value::Kind::String:
+      return kControlBlock + sizeof(std::string) + stringBytes(v.asString());
+    case Value::Kind::Array:
+      return kControlBlock + sizeof(Array) + v.asArray().capacity() * sizeof(Value);
     case Value::Kind::Object: {
       const Object& o = v.asObject();
-      std::size_t bytes = kControlBlock + sizeof(Object) + o.members().capacity() * sizeof(Object::Member);
+      std::size_t bytes =
+          kControlBlock + sizeof(Object) + o.members().capacity() * sizeof(Object::Member);
       for (const auto& [key, member] : o) {
         (void)member;
         bytes += stringBytes(key);
       }
       return bytes;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -170,10 +175,11 @@ int run() {
     Value edited = updateNode(doc, deepest, Value::object({{"x", i}}));
     sink = sink + edited.size();
   });
-  double findUs = microsecondsPer(2000, [&](int) { sink = sink + findNode(doc["children"], deepest)->index; });
+  double findUs =
+      microsecondsPer(2000, [&](int) { sink = sink + findNode(doc["children"], deepest)->index; });
   std::printf("findNode, deepest layer:   %9.2f us\n", findUs);
-  std::printf("deep updateNode:           %9.2f us   (full deep copy %9.2f us, ratio %.4f)\n", updateUs, copyUs,
-              updateUs / copyUs);
+  std::printf("deep updateNode:           %9.2f us   (full deep copy %9.2f us, ratio %.4f)\n",
+              updateUs, copyUs, updateUs / copyUs);
 
   // 2. The memory 100 kept single-layer edits add.
   std::unordered_set<const void*> seen;
@@ -182,27 +188,33 @@ int run() {
   std::vector<Value> kept{doc};
   for (int i = 0; i < 100; ++i) {
     const std::string& uid = uids[random() % uids.size()];
-    kept.push_back(updateNode(kept.back(), uid, Value::object({{"name", "Edited " + std::to_string(i)}})));
+    kept.push_back(
+        updateNode(kept.back(), uid, Value::object({{"name", "Edited " + std::to_string(i)}})));
   }
   std::size_t added = 0;
   for (std::size_t i = 1; i < kept.size(); ++i) added += newBytes(kept[i], seen);
   double share = 100.0 * static_cast<double>(added) / static_cast<double>(oneDocument);
   std::printf("one document:              %9zu bytes\n", oneDocument);
-  std::printf("100 kept edits add:        %9zu bytes (%.2f %% of one document; limit 10 %%)\n", added, share);
+  std::printf("100 kept edits add:        %9zu bytes (%.2f %% of one document; limit 10 %%)\n",
+              added, share);
 
   // 3. Normalisation and id assignment over everything, against writing JSON.
   double jsonUs = microsecondsPer(5, [&](int) { sink = sink + toJson(doc).size(); });
-  double normalizeUs = microsecondsPer(5, [&](int) { sink = sink + normalizeDocument(doc).size(); });
+  double normalizeUs =
+      microsecondsPer(5, [&](int) { sink = sink + normalizeDocument(doc).size(); });
   double idsUs = microsecondsPer(5, [&](int) {
     IdMemory memory;  // a fresh memory: every id is chosen, as on first open
     sink = sink + assignIds(doc, memory).size();
   });
   Value withIds = assignIds(doc, processIdMemory());
-  double idsAgainUs = microsecondsPer(5, [&](int) { sink = sink + assignIds(withIds, processIdMemory()).size(); });
-  std::printf("normalizeDocument:         %9.0f us   (toJson %9.0f us, ratio %.2f)\n", normalizeUs, jsonUs,
-              normalizeUs / jsonUs);
-  std::printf("assignIds, first time:     %9.0f us   (ratio to toJson %.2f)\n", idsUs, idsUs / jsonUs);
-  std::printf("assignIds, ids in place:   %9.0f us   (ratio to toJson %.2f)\n", idsAgainUs, idsAgainUs / jsonUs);
+  double idsAgainUs =
+      microsecondsPer(5, [&](int) { sink = sink + assignIds(withIds, processIdMemory()).size(); });
+  std::printf("normalizeDocument:         %9.0f us   (toJson %9.0f us, ratio %.2f)\n", normalizeUs,
+              jsonUs, normalizeUs / jsonUs);
+  std::printf("assignIds, first time:     %9.0f us   (ratio to toJson %.2f)\n", idsUs,
+              idsUs / jsonUs);
+  std::printf("assignIds, ids in place:   %9.0f us   (ratio to toJson %.2f)\n", idsAgainUs,
+              idsAgainUs / jsonUs);
   std::printf("normalize + assignIds:     %9.0f us\n", normalizeUs + idsUs);
   (void)sink;
   return share < 10 ? 0 : 1;
@@ -211,4 +223,6 @@ int run() {
 }  // namespace
 }  // namespace vexa
 
-int main() { return vexa::run(); }
+int main() {
+  return vexa::run();
+}

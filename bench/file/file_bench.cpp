@@ -35,24 +35,50 @@ Value makeDocument(int screens, int layersPerScreen) {
     Array layers;
     for (int i = 0; i + 4 <= layersPerScreen - 1; i += 4) {
       Array card;
-      card.push_back(Value::object({{"uid", uid(next++)}, {"type", "text"}, {"name", "Title " + std::to_string(i)},
-                                    {"content", "Card title"}, {"fontSize", 16}, {"fontWeight", "600"}}));
-      card.push_back(Value::object({{"uid", uid(next++)}, {"type", "text"}, {"name", "Body"},
-                                    {"content", "Some longer body text for this card."}, {"fill", "$muted"}}));
-      card.push_back(Value::object({{"uid", uid(next++)}, {"type", "rectangle"}, {"name", "Image"},
-                                    {"width", "fill"}, {"height", 120}, {"cornerRadius", 8}, {"fill", "#e0e0e0"}}));
-      layers.push_back(Value::object({{"uid", uid(next++)}, {"type", "frame"}, {"name", "Card"},
-                                      {"layout", "vertical"}, {"gap", "$sp2"}, {"padding", 12},
-                                      {"fill", "$surface"}, {"children", Value(std::move(card))}}));
+      card.push_back(Value::object({{"uid", uid(next++)},
+                                    {"type", "text"},
+                                    {"name", "Title " + std::to_string(i)},
+                                    {"content", "Card title"},
+                                    {"fontSize", 16},
+                                    {"fontWeight", "600"}}));
+      card.push_back(Value::object({{"uid", uid(next++)},
+                                    {"type", "text"},
+                                    {"name", "Body"},
+                                    {"content", "Some longer body text for this card."},
+                                    {"fill", "$muted"}}));
+      card.push_back(Value::object({{"uid", uid(next++)},
+                                    {"type", "rectangle"},
+                                    {"name", "Image"},
+                                    {"width", "fill"},
+                                    {"height", 120},
+                                    {"cornerRadius", 8},
+                                    {"fill", "#e0e0e0"}}));
+      layers.push_back(Value::object({{"uid", uid(next++)},
+                                      {"type", "frame"},
+                                      {"name", "Card"},
+                                      {"layout", "vertical"},
+                                      {"gap", "$sp2"},
+                                      {"padding", 12},
+                                      {"fill", "$surface"},
+                                      {"children", Value(std::move(card))}}));
     }
-    children.push_back(Value::object({{"uid", uid(next++)}, {"type", "frame"}, {"name", "Screen " + std::to_string(s)},
-                                      {"width", 390}, {"height", 2400}, {"layout", "vertical"}, {"gap", 16},
+    children.push_back(Value::object({{"uid", uid(next++)},
+                                      {"type", "frame"},
+                                      {"name", "Screen " + std::to_string(s)},
+                                      {"width", 390},
+                                      {"height", 2400},
+                                      {"layout", "vertical"},
+                                      {"gap", 16},
                                       {"children", Value(std::move(layers))}}));
   }
-  Value doc = Value::object({{"version", "3.0"}, {"documentId", "bench123"}, {"children", Value(std::move(children))},
-                             {"variables", Value::object({{"surface", Value::object({{"type", "color"}, {"value", "#ffffff"}})},
-                                                          {"muted", Value::object({{"type", "color"}, {"value", "#666666"}})},
-                                                          {"sp2", Value::object({{"type", "number"}, {"value", 8}})}})}});
+  Value doc = Value::object(
+      {{"version", "3.0"},
+       {"documentId", "bench123"},
+       {"children", Value(std::move(children))},
+       {"variables",
+        Value::object({{"surface", Value::object({{"type", "color"}, {"value", "#ffffff"}})},
+                       {"muted", Value::object({{"type", "color"}, {"value", "#666666"}})},
+                       {"sp2", Value::object({{"type", "number"}, {"value", 8}})}})}});
   return assignIds(doc);
 }
 
@@ -67,7 +93,9 @@ double medianMs(int runs, const std::function<void()>& f) {
   for (int i = 0; i < runs; ++i) {
     auto start = std::chrono::steady_clock::now();
     f();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -92,7 +120,8 @@ int main() {
 
   file::VexaFiles session;
   (void)session.saveDocument(doc, Libraries{}, path, file::SaveReason::Save);
-  double warmSave = medianMs(runs, [&] { (void)session.saveDocument(doc, Libraries{}, path, file::SaveReason::Save); });
+  double warmSave = medianMs(
+      runs, [&] { (void)session.saveDocument(doc, Libraries{}, path, file::SaveReason::Save); });
   file::VexaFiles::Stats unchanged = session.lastSave();
 
   // One layer edited: a new document value sharing everything else.
@@ -102,7 +131,9 @@ int main() {
     Value screen = screens[7];
     Value card = screen["children"][3];
     Value edited = card.with("padding", 12 + (++edit));
-    Value newDoc = doc.with("children", screens.withAt(7, screen.with("children", screen["children"].withAt(3, edited))));
+    Value newDoc =
+        doc.with("children",
+                 screens.withAt(7, screen.with("children", screen["children"].withAt(3, edited))));
     (void)session.saveDocument(newDoc, Libraries{}, path, file::SaveReason::Save);
   });
   file::VexaFiles::Stats afterEdit = session.lastSave();
@@ -113,13 +144,20 @@ int main() {
     if (!opened) std::fprintf(stderr, "open failed: %s\n", opened.error().c_str());
   });
 
-  std::printf("document: %d layers, %zu bytes as .vexa, %zu bytes as JSON\n", layers, bytes.size(), jsonBytes);
+  std::printf("document: %d layers, %zu bytes as .vexa, %zu bytes as JSON\n", layers, bytes.size(),
+              jsonBytes);
   std::printf("baseline  JSON text of the document   %8.2f ms\n", baseline);
-  std::printf("open      .vexa bytes to document     %8.2f ms  (%.1fx baseline)\n", open, open / baseline);
-  std::printf("save      cold (new session)          %8.2f ms  (%.1fx baseline)\n", coldSave, coldSave / baseline);
-  std::printf("save      unchanged (warm caches)     %8.2f ms  (%.2fx baseline; %zu parts converted, %zu entries deflated)\n",
-              warmSave, warmSave / baseline, unchanged.partsConverted, unchanged.entriesCompressed);
-  std::printf("save      after a one-layer edit      %8.2f ms  (%.2fx baseline; %zu parts converted, %zu entries deflated)\n",
-              editSave, editSave / baseline, afterEdit.partsConverted, afterEdit.entriesCompressed);
+  std::printf("open      .vexa bytes to document     %8.2f ms  (%.1fx baseline)\n", open,
+              open / baseline);
+  std::printf("save      cold (new session)          %8.2f ms  (%.1fx baseline)\n", coldSave,
+              coldSave / baseline);
+  std::printf(
+      "save      unchanged (warm caches)     %8.2f ms  (%.2fx baseline; %zu parts converted, %zu "
+      "entries deflated)\n",
+      warmSave, warmSave / baseline, unchanged.partsConverted, unchanged.entriesCompressed);
+  std::printf(
+      "save      after a one-layer edit      %8.2f ms  (%.2fx baseline; %zu parts converted, %zu "
+      "entries deflated)\n",
+      editSave, editSave / baseline, afterEdit.partsConverted, afterEdit.entriesCompressed);
   return 0;
 }

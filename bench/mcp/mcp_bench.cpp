@@ -138,7 +138,8 @@ Figures measure(int port, const std::string& request, const std::string& expecte
       for (int i = 0; i < kRequestsPerClient && Clock::now() < deadline; ++i) {
         auto t0 = Clock::now();
         std::string reply = roundTrip(port, request);
-        latencies[std::size_t(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        latencies[std::size_t(c)].push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (reply != expected) ++failed;
       }
     });
@@ -191,25 +192,30 @@ int main() {
   std::string body = R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})";
   std::string request = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
                         "\r\nContent-Type: application/json\r\nMCP-Protocol-Version: 2025-11-25\r\n"
-                        "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                        "Content-Length: " +
+                        std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::thread bench([&] {
     // The first reply is what every later one must be, and what the baseline sends.
     std::string expected = roundTrip(port, request);
     SimplestResponder baseline(expected);
-    std::fprintf(out, "tools/list, one request per connection, reply %zu bytes, up to %d requests per client\n",
-                 expected.size(), kRequestsPerClient);
-    std::fprintf(out, "%-8s %-10s %10s %9s %9s %7s\n", "clients", "server", "req/s", "p50 ms", "p99 ms", "failed");
+    std::fprintf(
+        out,
+        "tools/list, one request per connection, reply %zu bytes, up to %d requests per client\n",
+        expected.size(), kRequestsPerClient);
+    std::fprintf(out, "%-8s %-10s %10s %9s %9s %7s\n", "clients", "server", "req/s", "p50 ms",
+                 "p99 ms", "failed");
     for (int clients : {1, 8}) {
       Figures base = measure(baseline.port(), request, expected, clients);
       Figures mcp = measure(port, request, expected, clients);
-      std::fprintf(out, "%-8d %-10s %10.0f %9.3f %9.3f %7d\n", clients, "simplest", base.perSecond, base.p50Ms,
-                   base.p99Ms, base.failed);
-      std::fprintf(out, "%-8d %-10s %10.0f %9.3f %9.3f %7d\n", clients, "vexa", mcp.perSecond, mcp.p50Ms,
-                   mcp.p99Ms, mcp.failed);
-      std::fprintf(out, "%-8d ratio vexa/simplest: throughput %.2f, p50 %.2fx, p99 %.2fx\n", clients,
-                   mcp.perSecond / base.perSecond, mcp.p50Ms / base.p50Ms, mcp.p99Ms / base.p99Ms);
+      std::fprintf(out, "%-8d %-10s %10.0f %9.3f %9.3f %7d\n", clients, "simplest", base.perSecond,
+                   base.p50Ms, base.p99Ms, base.failed);
+      std::fprintf(out, "%-8d %-10s %10.0f %9.3f %9.3f %7d\n", clients, "vexa", mcp.perSecond,
+                   mcp.p50Ms, mcp.p99Ms, mcp.failed);
+      std::fprintf(out, "%-8d ratio vexa/simplest: throughput %.2f, p50 %.2fx, p99 %.2fx\n",
+                   clients, mcp.perSecond / base.perSecond, mcp.p50Ms / base.p50Ms,
+                   mcp.p99Ms / base.p99Ms);
     }
     postToMain([loop] { g_main_loop_quit(loop); });
   });

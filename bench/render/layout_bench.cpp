@@ -33,9 +33,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Value fixed(double v) { return Value::object({{"t", "fixed"}, {"v", v}}); }
-Value fit() { return Value::object({{"t", "fit"}}); }
-Value fill() { return Value::object({{"t", "fill"}}); }
+Value fixed(double v) {
+  return Value::object({{"t", "fixed"}, {"v", v}});
+}
+Value fit() {
+  return Value::object({{"t", "fit"}});
+}
+Value fill() {
+  return Value::object({{"t", "fill"}});
+}
 
 // Builds scene nodes; with `leaves`, texts become shapes of a fixed size (or
 // filling their width at a fixed height where the text would wrap at it).
@@ -52,7 +58,9 @@ struct Generator {
     o.set("kind", "frame");
     return node(std::move(o), std::move(children));
   }
-  Value shape(const char* kind, Value w, Value h) { return node(Object{{"kind", kind}, {"w", w}, {"h", h}}); }
+  Value shape(const char* kind, Value w, Value h) {
+    return node(Object{{"kind", kind}, {"w", w}, {"h", h}});
+  }
   // One line of text that hugs; its stand-in is leafW x leafH.
   Value label(std::string content, double size, int weight, double leafW, double leafH) {
     if (leaves) return shape("rectangle", fixed(leafW), fixed(leafH));
@@ -77,8 +85,9 @@ struct Generator {
   }
 };
 
-const char* kWords[] = {"layout", "screen", "button", "render", "shadow", "token", "grid", "stack",
-                        "column", "padding", "gap", "wrap", "fill", "hug", "fixed", "limit"};
+const char* kWords[] = {"layout", "screen", "button", "render",  "shadow", "token",
+                        "grid",   "stack",  "column", "padding", "gap",    "wrap",
+                        "fill",   "hug",    "fixed",  "limit"};
 
 std::string words(int seed, int n) {
   std::string s;
@@ -92,7 +101,8 @@ std::string words(int seed, int n) {
 // A card of 10 layers: title, paragraph, a row with an icon, a bar that grows
 // and a count, and a footer row with a pill holding a label.
 Value flexCard(Generator& g, int k) {
-  Object card{{"layout", "column"}, {"pad", 12}, {"gap", 8}, {"align", k % 4 == 1 ? "start" : "stretch"}};
+  Object card{
+      {"layout", "column"}, {"pad", 12}, {"gap", 8}, {"align", k % 4 == 1 ? "start" : "stretch"}};
   switch (k % 4) {
     case 0:
       card.set("w", fixed(200 + (k % 3) * 20));
@@ -127,8 +137,9 @@ Value flexCard(Generator& g, int k) {
                                     {"justify", k % 2 ? "between" : "start"}},
                              {g.shape("icon", fixed(16), fixed(16)), g.node(std::move(bar)),
                               g.label(std::to_string(k % 97), 11, 400, 20, 15)}));
-  Value pill = g.frame(Object{{"layout", "row"}, {"w", fit()}, {"h", fit()}, {"pad", Value::array({2, 6})}},
-                       {g.label(k % 3 ? "Tag" : "Label", 10, 500, 28, 12)});
+  Value pill =
+      g.frame(Object{{"layout", "row"}, {"w", fit()}, {"h", fit()}, {"pad", Value::array({2, 6})}},
+              {g.label(k % 3 ? "Tag" : "Label", 10, 500, 28, 12)});
   children.push_back(g.frame(Object{{"layout", "row"},
                                     {"w", fill()},
                                     {"h", fit()},
@@ -165,11 +176,14 @@ Value flexScene(bool leaves) {
     }
     sections.push_back(g.frame(std::move(section), std::move(cards)));
   }
-  return g.frame(Object{{"layout", "column"}, {"w", fixed(1440)}, {"h", fit()}, {"pad", 24}, {"gap", 16}},
-                 std::move(sections));
+  return g.frame(
+      Object{{"layout", "column"}, {"w", fixed(1440)}, {"h", fit()}, {"pad", 24}, {"gap", 16}},
+      std::move(sections));
 }
 
-Value track(double size, const char* unit) { return Value::object({{"size", size}, {"unit", unit}}); }
+Value track(double size, const char* unit) {
+  return Value::object({{"size", size}, {"unit", unit}});
+}
 
 // 104 grids of 24 cells (a title, a paragraph and an icon each) with px, fr and
 // auto columns, spans and a placed cell; 10,089 layers in all.
@@ -189,14 +203,25 @@ Value gridScene() {
         cols = {track(1, "auto"), track(1, "fr"), track(200, "px")};
         break;
     }
-    Object grid{{"layout", "grid"}, {"w", fill()},     {"h", fit()},
-                {"pad", 12},        {"gap", 8},        {"crossGap", 8},
-                {"cols", Value(std::move(cols))}, {"align", n % 3 == 0 ? "start" : n % 3 == 1 ? "stretch" : "center"}};
+    Object grid{{"layout", "grid"},
+                {"w", fill()},
+                {"h", fit()},
+                {"pad", 12},
+                {"gap", 8},
+                {"crossGap", 8},
+                {"cols", Value(std::move(cols))},
+                {"align", n % 3 == 0   ? "start"
+                          : n % 3 == 1 ? "stretch"
+                                       : "center"}};
     if (n % 4 == 0) grid.set("rows", Value::array({track(1, "auto"), track(60, "px")}));
     Array cells;
     for (int c = 0; c < 24; c++) {
       int k = n * 24 + c;
-      Object cell{{"layout", "column"}, {"pad", 8}, {"gap", 4}, {"w", c % 3 == 2 ? fit() : fill()}, {"h", fit()}};
+      Object cell{{"layout", "column"},
+                  {"pad", 8},
+                  {"gap", 4},
+                  {"w", c % 3 == 2 ? fit() : fill()},
+                  {"h", fit()}};
       if (c % 7 == 0) cell.set("colSpan", 2);
       if (c % 11 == 3) cell.set("rowSpan", 2);
       if (c == 5) {
@@ -209,8 +234,9 @@ Value gridScene() {
     }
     grids.push_back(g.frame(std::move(grid), std::move(cells)));
   }
-  return g.frame(Object{{"layout", "column"}, {"w", fixed(1440)}, {"h", fit()}, {"pad", 24}, {"gap", 16}},
-                 std::move(grids));
+  return g.frame(
+      Object{{"layout", "column"}, {"w", fixed(1440)}, {"h", fit()}, {"pad", 24}, {"gap", 16}},
+      std::move(grids));
 }
 
 int countNodes(const layout::LayoutNode& n) {
@@ -277,12 +303,14 @@ YogaRun runYoga(const Value& scene, int rounds) {
   gchar* boxesPath = nullptr;
   GError* error = nullptr;
   int sceneFd = g_file_open_tmp("vexa-layout-bench-XXXXXX.json", &scenePath, &error);
-  int boxesFd = sceneFd >= 0 ? g_file_open_tmp("vexa-layout-boxes-XXXXXX.json", &boxesPath, &error) : -1;
+  int boxesFd =
+      sceneFd >= 0 ? g_file_open_tmp("vexa-layout-boxes-XXXXXX.json", &boxesPath, &error) : -1;
   if (sceneFd >= 0) close(sceneFd);
   if (boxesFd >= 0) close(boxesFd);
   if (sceneFd < 0 || boxesFd < 0) {
     run.skipped = std::string("no temporary file: ") + (error ? error->message : "unknown error");
-  } else if (std::string json = toJson(scene); !g_file_set_contents(scenePath, json.data(), json.size(), &error)) {
+  } else if (std::string json = toJson(scene);
+             !g_file_set_contents(scenePath, json.data(), json.size(), &error)) {
     run.skipped = std::string("could not write the scene: ") + error->message;
   } else {
     std::string roundsArg = std::to_string(rounds);
@@ -290,8 +318,8 @@ YogaRun runYoga(const Value& scene, int rounds) {
     gchar* out = nullptr;
     gchar* err = nullptr;
     gint status = 0;
-    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
-                      &status, &error)) {
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr,
+                      nullptr, &out, &err, &status, &error)) {
       run.skipped = std::string("node did not start: ") + error->message;
     } else if (!g_spawn_check_wait_status(status, nullptr)) {
       std::string why = firstLine(err ? err : "");
@@ -335,15 +363,17 @@ void printLayoutFigures(int rounds) {
   double gridMs = medianMs(rounds, [&] { layout::layoutRoot(gridTree); });
   double flexLeafMs = medianMs(rounds, [&] { layout::layoutRoot(flexLeafTree); });
 
-  std::printf("layout bench: median of %d rounds, each from scratch (new layout memo; the text module\n"
-              "  keeps its cache of set texts between rounds)\n",
-              rounds);
+  std::printf(
+      "layout bench: median of %d rounds, each from scratch (new layout memo; the text module\n"
+      "  keeps its cache of set texts between rounds)\n",
+      rounds);
   auto line = [](const char* what, const layout::LayoutNode& tree, double ms) {
     std::vector<double> boxes;
     preorder(layout::layoutRoot(tree), boxes);
-    bool finite = std::all_of(boxes.begin(), boxes.end(), [](double v) { return std::isfinite(v); });
-    std::printf("  %-34s %5d layers %9.3f ms   (root %g x %g%s)\n", what, countNodes(tree), ms, boxes[2], boxes[3],
-                finite ? "" : "; SOME BOXES ARE NOT FINITE");
+    bool finite =
+        std::all_of(boxes.begin(), boxes.end(), [](double v) { return std::isfinite(v); });
+    std::printf("  %-34s %5d layers %9.3f ms   (root %g x %g%s)\n", what, countNodes(tree), ms,
+                boxes[2], boxes[3], finite ? "" : "; SOME BOXES ARE NOT FINITE");
   };
   line("flex scene, Inter texts", flexTextTree, flexTextMs);
   line("grid scene, Inter texts", gridTree, gridMs);
@@ -357,8 +387,8 @@ void printLayoutFigures(int rounds) {
   std::vector<double> ours;
   preorder(layout::layoutRoot(flexLeafTree), ours);
   if (yoga.boxes.size() != ours.size()) {
-    std::printf("  yoga-layout comparison skipped: it returned %zu boxes for %zu nodes\n", yoga.boxes.size() / 4,
-                ours.size() / 4);
+    std::printf("  yoga-layout comparison skipped: it returned %zu boxes for %zu nodes\n",
+                yoga.boxes.size() / 4, ours.size() / 4);
     return;
   }
   double worst = 0;
@@ -372,12 +402,16 @@ void printLayoutFigures(int rounds) {
       worstNode = n;
     }
   }
-  std::printf("  same flex scene in yoga-layout %s (WebAssembly, Node %s), calculateLayout on a new tree\n",
-              yoga.version.c_str(), yoga.node.c_str());
+  std::printf(
+      "  same flex scene in yoga-layout %s (WebAssembly, Node %s), calculateLayout on a new tree\n",
+      yoga.version.c_str(), yoga.node.c_str());
   std::printf("    %-46s%9.3f ms\n", "texts as fixed leaves in both", yoga.medianMs);
-  std::printf("    %-46s%9.2f\n", "ratio ours / yoga (fixed-leaf flex scene)", flexLeafMs / yoga.medianMs);
-  std::printf("    largest box difference %.3g px (node %zu in pre-order); %zu nodes differ by more than 0.5 px\n",
-              worst, worstNode, over);
+  std::printf("    %-46s%9.2f\n", "ratio ours / yoga (fixed-leaf flex scene)",
+              flexLeafMs / yoga.medianMs);
+  std::printf(
+      "    largest box difference %.3g px (node %zu in pre-order); %zu nodes differ by more than "
+      "0.5 px\n",
+      worst, worstNode, over);
 }
 
 }  // namespace vexa::bench

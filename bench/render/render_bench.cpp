@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "layout_bench.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"
-#include "layout_bench.h"
 
 using namespace vexa;
 using Clock = std::chrono::steady_clock;
@@ -34,24 +34,37 @@ Value benchDocument() {
     int col = i % 10, row = i / 10;
     std::string n = std::to_string(1000 + i);
     if (i) cards += ",";
-    cards += R"({"uid":"c)" + n + R"(0000","type":"frame","x":)" + std::to_string(8 + col * 143) + R"(,"y":)" +
-             std::to_string(8 + row * 89) +
-             R"(,"width":135,"height":81,"fill":"#ffffff","cornerRadius":8,"stroke":"#e2e8f0","strokeWidth":1,
+    cards +=
+        R"({"uid":"c)" + n + R"(0000","type":"frame","x":)" + std::to_string(8 + col * 143) +
+        R"(,"y":)" + std::to_string(8 + row * 89) +
+        R"(,"width":135,"height":81,"fill":"#ffffff","cornerRadius":8,"stroke":"#e2e8f0","strokeWidth":1,
       "effect":{"type":"shadow","blur":6,"offset":{"x":0,"y":2},"color":"#0000001a"},"layout":"vertical","padding":8,"gap":4,
       "children":[
-        {"uid":"t)" + n + R"(0001","type":"text","content":"Card )" + n + R"(","fontSize":13,"fontWeight":"600","fill":"#0f172a"},
-        {"uid":"t)" + n + R"(0002","type":"text","content":"Two words","fontSize":11,"fill":"#64748b"},
-        {"uid":"r)" + n + R"(0003","type":"frame","layout":"horizontal","gap":4,"alignItems":"center","children":[
-          {"uid":"i)" + n + R"(0004","type":"icon","icon":"star","width":12,"height":12,"fill":"#f59e0b"},
-          {"uid":"g)" + n + R"(0005","type":"rectangle","width":60,"height":6,"cornerRadius":3,
+        {"uid":"t)" +
+        n + R"(0001","type":"text","content":"Card )" + n +
+        R"(","fontSize":13,"fontWeight":"600","fill":"#0f172a"},
+        {"uid":"t)" +
+        n + R"(0002","type":"text","content":"Two words","fontSize":11,"fill":"#64748b"},
+        {"uid":"r)" +
+        n + R"(0003","type":"frame","layout":"horizontal","gap":4,"alignItems":"center","children":[
+          {"uid":"i)" +
+        n + R"(0004","type":"icon","icon":"star","width":12,"height":12,"fill":"#f59e0b"},
+          {"uid":"g)" +
+        n + R"(0005","type":"rectangle","width":60,"height":6,"cornerRadius":3,
            "fill":{"type":"gradient","rotation":90,"colors":[{"color":"#22c55e","position":0},{"color":"#3b82f6","position":1}]}},
-          {"uid":"e)" + n + R"(0006","type":"ellipse","width":8,"height":8,"fill":"#ef4444"}]},
-        {"uid":"d)" + n + R"(0009","type":"rectangle","width":"fill","height":1,"fill":"#e2e8f0"},
-        {"uid":"p)" + n + R"(0007","type":"frame","fill":"#eff6ff","cornerRadius":6,"padding":[2,6],"children":[
-          {"uid":"l)" + n + R"(0008","type":"text","content":"Tag","fontSize":10,"fill":"#1d4ed8"}]}]})";
+          {"uid":"e)" +
+        n + R"(0006","type":"ellipse","width":8,"height":8,"fill":"#ef4444"}]},
+        {"uid":"d)" +
+        n + R"(0009","type":"rectangle","width":"fill","height":1,"fill":"#e2e8f0"},
+        {"uid":"p)" +
+        n + R"(0007","type":"frame","fill":"#eff6ff","cornerRadius":6,"padding":[2,6],"children":[
+          {"uid":"l)" +
+        n + R"(0008","type":"text","content":"Tag","fontSize":10,"fill":"#1d4ed8"}]}]})";
   }
-  std::string json = R"({"children":[{"uid":"screen00000000","type":"frame","width":1440,"height":900,
-      "fill":"#f1f5f9","layout":"none","children":[)" + cards + "]}]}";
+  std::string json =
+      R"({"children":[{"uid":"screen00000000","type":"frame","width":1440,"height":900,
+      "fill":"#f1f5f9","layout":"none","children":[)" +
+      cards + "]}]}";
   auto parsed = parseJson(json);
   if (!parsed.ok()) {
     std::fprintf(stderr, "bench document: %s\n", parsed.error.c_str());
@@ -156,16 +169,20 @@ int main(int argc, char** argv) {
     cairo_surface_write_to_png_stream(plain, discard, &n);
   });
 
-  std::printf("render bench: %d layers in a 1440 x 900 view, median of %d rounds\n", layers, rounds);
+  std::printf("render bench: %d layers in a 1440 x 900 view, median of %d rounds\n", layers,
+              rounds);
   std::printf("  baseline: cairo fill of 1440 x 900        %8.3f ms\n", fillMs);
-  std::printf("  cold draw (new renderer, layout + shadows)%8.3f ms   %7.1fx the fill\n", coldMs, coldMs / fillMs);
-  std::printf("  full draw after a pan                     %8.3f ms   %7.1fx the fill\n", drawMs, drawMs / fillMs);
-  std::printf("  full draw after the scene is set again    %8.3f ms   %7.1fx the fill\n", layoutDrawMs,
-              layoutDrawMs / fillMs);
-  std::printf("  redraw, nothing changed                   %8.3f ms   %7.3fx the fill\n", redrawMs, redrawMs / fillMs);
+  std::printf("  cold draw (new renderer, layout + shadows)%8.3f ms   %7.1fx the fill\n", coldMs,
+              coldMs / fillMs);
+  std::printf("  full draw after a pan                     %8.3f ms   %7.1fx the fill\n", drawMs,
+              drawMs / fillMs);
+  std::printf("  full draw after the scene is set again    %8.3f ms   %7.1fx the fill\n",
+              layoutDrawMs, layoutDrawMs / fillMs);
+  std::printf("  redraw, nothing changed                   %8.3f ms   %7.3fx the fill\n", redrawMs,
+              redrawMs / fillMs);
   std::printf("  baseline: cairo PNG of a plain 2880 x 1800 %7.3f ms\n", plainPngMs);
-  std::printf("  2x PNG export (%zu bytes)            %8.3f ms   %7.1fx the plain PNG\n", pngBytes, exportMs,
-              exportMs / plainPngMs);
+  std::printf("  2x PNG export (%zu bytes)            %8.3f ms   %7.1fx the plain PNG\n", pngBytes,
+              exportMs, exportMs / plainPngMs);
   cairo_surface_destroy(target);
   cairo_surface_destroy(plain);
   return 0;

@@ -18,7 +18,8 @@ constexpr const char* kUsage =
     "       vexa --mcp-stdio            relay MCP messages between stdio and the running editor\n"
     "       vexa convert INPUT OUTPUT   convert between .vexa files and JSON documents\n"
     "       vexa export INPUT.vexa [--ids ID,...] [--format png|jpg|webp|pdf|svg] [--scale S]\n"
-    "                   [--quality Q] [--theme AXIS=VALUE,...] [-o DIR]   pictures, PDF and SVG of layers\n"
+    "                   [--quality Q] [--theme AXIS=VALUE,...] [-o DIR]   pictures, PDF and SVG of "
+    "layers\n"
     "       vexa --version | --help\n";
 
 }  // namespace

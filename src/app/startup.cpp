@@ -55,7 +55,9 @@ std::string userAgent() {
   return std::string("Vexa/") + kAppVersion + " (" + platform::name() + ")";
 }
 
-void console(const std::string& line) { std::fprintf(stderr, "[vexa] %s\n", line.c_str()); }
+void console(const std::string& line) {
+  std::fprintf(stderr, "[vexa] %s\n", line.c_str());
+}
 
 struct ExitRequest {
   int code = 0;
@@ -150,7 +152,8 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   });
 
   if (mode == EditorMode::Window) {
-    runWindow(*host, frontEnd, [&] { frontEnd.start(); }, window);
+    runWindow(
+        *host, frontEnd, [&] { frontEnd.start(); }, window);
   } else {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     window.stopLoop = [loop] { g_main_loop_quit(loop); };

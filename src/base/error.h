@@ -20,7 +20,9 @@ struct Failure {
   std::string message;
 };
 
-inline Failure fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure fail(std::string message) {
+  return Failure{std::move(message)};
+}
 
 template <class T>
 class Result {
@@ -46,6 +48,8 @@ class Result {
 // For operations that succeed with nothing to return.
 struct Done {};
 using Status = Result<Done>;
-inline Status done() { return Done{}; }
+inline Status done() {
+  return Done{};
+}
 
 }  // namespace vexa

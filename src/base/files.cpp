@@ -11,7 +11,9 @@
 
 namespace vexa::files {
 
-std::string systemError(int error) { return std::strerror(error); }
+std::string systemError(int error) {
+  return std::strerror(error);
+}
 
 Result<std::string> read(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -39,8 +41,7 @@ Result<std::string> read(const std::string& path) {
   return data;
 }
 
-Status writeAtomically(const std::string& path, std::string_view data,
-                       Permissions permissions) {
+Status writeAtomically(const std::string& path, std::string_view data, Permissions permissions) {
   namespace fs = std::filesystem;
   fs::path target(path);
   std::error_code ec;
@@ -51,9 +52,9 @@ Status writeAtomically(const std::string& path, std::string_view data,
   // A hidden name beside the target, so the rename stays on one file system and
   // folder listings and watchers pass over it.
   std::random_device random;
-  fs::path hidden = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                             std::to_string(::getpid()) + "-" +
-                                             std::to_string(random()));
+  fs::path hidden =
+      target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                              std::to_string(::getpid()) + "-" + std::to_string(random()));
   std::string temp = hidden.string();
   bool ownerOnly = permissions == Permissions::OwnerOnly;
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);

@@ -26,7 +26,9 @@ std::size_t length(std::string_view utf8);
 std::string cut(std::string_view utf8, std::size_t units);
 // Code-unit order, as JavaScript's default sort and its < on strings.
 int compare(std::string_view a, std::string_view b);
-inline bool less(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
+inline bool less(std::string_view a, std::string_view b) {
+  return compare(a, b) < 0;
+}
 
 // Count of Unicode scalar values (characters), for rules that count those.
 std::size_t scalarCount(std::string_view utf8);

@@ -15,13 +15,27 @@ void writeString(const std::string& s, std::string& out) {
   out.push_back('"');
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -43,14 +57,20 @@ void newline(std::string& out, int indent, int depth) {
 void write(const Value& v, std::string& out, int indent, int depth) {
   switch (v.kind()) {
     case Value::Kind::Undefined:
-    case Value::Kind::Null: out += "null"; return;
-    case Value::Kind::Bool: out += v.asBool() ? "true" : "false"; return;
+    case Value::Kind::Null:
+      out += "null";
+      return;
+    case Value::Kind::Bool:
+      out += v.asBool() ? "true" : "false";
+      return;
     case Value::Kind::Number: {
       double n = v.asNumber();
       out += std::isfinite(n) ? js::numberToString(n) : "null";
       return;
     }
-    case Value::Kind::String: writeString(v.asString(), out); return;
+    case Value::Kind::String:
+      writeString(v.asString(), out);
+      return;
     case Value::Kind::Array: {
       const Array& a = v.asArray();
       if (a.empty()) {
@@ -136,8 +156,7 @@ class Parser {
   bool literal(std::string_view word) {
     if (text_.substr(pos_, word.size()) != word) {
       // Point at the first character that differs.
-      for (std::size_t k = 0; k < word.size() && pos_ < text_.size() && text_[pos_] == word[k];
-           ++k)
+      for (std::size_t k = 0; k < word.size() && pos_ < text_.size() && text_[pos_] == word[k]; ++k)
         ++pos_;
       return fail(unexpected());
     }
@@ -146,21 +165,30 @@ class Parser {
   }
 
   bool parseValue(Value& out, int depth) {
-    if (depth > kMaxDepth) return fail("JSON nested too deeply at position " + std::to_string(pos_));
+    if (depth > kMaxDepth)
+      return fail("JSON nested too deeply at position " + std::to_string(pos_));
     if (pos_ >= text_.size()) return fail(unexpected());
     char c = text_[pos_];
     switch (c) {
-      case '{': return parseObject(out, depth);
-      case '[': return parseArray(out, depth);
+      case '{':
+        return parseObject(out, depth);
+      case '[':
+        return parseArray(out, depth);
       case '"': {
         std::string s;
         if (!parseString(s)) return false;
         out = Value(std::move(s));
         return true;
       }
-      case 't': out = true; return literal("true");
-      case 'f': out = false; return literal("false");
-      case 'n': out = nullptr; return literal("null");
+      case 't':
+        out = true;
+        return literal("true");
+      case 'f':
+        out = false;
+        return literal("false");
+      case 'n':
+        out = nullptr;
+        return literal("null");
       default:
         if (c == '-' || (c >= '0' && c <= '9')) return parseNumber(out);
         return fail(unexpected());
@@ -205,17 +233,21 @@ class Parser {
     for (std::size_t k = 0; k < 4; ++k) {
       char c = text_[at + k];
       unsigned d;
-      if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-      else return false;
+      if (c >= '0' && c <= '9')
+        d = static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        d = static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        d = static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
       out = out * 16 + d;
     }
     return true;
   }
 
   bool parseString(std::string& out) {
-    ++pos_;  // opening quote
+    ++pos_;                  // opening quote
     std::u16string pending;  // \u escapes gather here so surrogate pairs join up
     auto flush = [&] {
       if (!pending.empty()) {
@@ -224,16 +256,17 @@ class Parser {
       }
     };
     while (true) {
-      if (pos_ >= text_.size()) return fail("Unterminated string in JSON at position " +
-                                            std::to_string(pos_));
+      if (pos_ >= text_.size())
+        return fail("Unterminated string in JSON at position " + std::to_string(pos_));
       unsigned char c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"') {
         ++pos_;
         flush();
         return true;
       }
-      if (c < 0x20) return fail("Bad control character in string literal in JSON at position " +
-                                std::to_string(pos_));
+      if (c < 0x20)
+        return fail("Bad control character in string literal in JSON at position " +
+                    std::to_string(pos_));
       if (c != '\\') {
         flush();
         std::size_t from = pos_;
@@ -258,14 +291,30 @@ class Parser {
       }
       flush();
       switch (e) {
-        case '"': out.push_back('"'); break;
-        case '\\': out.push_back('\\'); break;
-        case '/': out.push_back('/'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case '"':
+          out.push_back('"');
+          break;
+        case '\\':
+          out.push_back('\\');
+          break;
+        case '/':
+          out.push_back('/');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
         default:
           return fail("Bad escaped character in JSON at position " + std::to_string(pos_ + 1));
       }
@@ -349,6 +398,8 @@ std::string toJson(const Value& v, int indent) {
   return out;
 }
 
-JsonParse parseJson(std::string_view text) { return Parser(text).run(); }
+JsonParse parseJson(std::string_view text) {
+  return Parser(text).run();
+}
 
 }  // namespace vexa

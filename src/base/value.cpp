@@ -74,7 +74,9 @@ const Value& Value::operator[](std::size_t index) const {
   return kUndefined;
 }
 
-bool Value::has(std::string_view key) const { return asObject().contains(key); }
+bool Value::has(std::string_view key) const {
+  return asObject().contains(key);
+}
 
 std::size_t Value::size() const {
   if (isObject()) return asObject().size();
@@ -110,10 +112,14 @@ Value Value::pushed(Value v) const {
 
 const void* Value::identity() const {
   switch (kind()) {
-    case Kind::String: return std::get<std::shared_ptr<const std::string>>(data_).get();
-    case Kind::Array: return std::get<std::shared_ptr<const Array>>(data_).get();
-    case Kind::Object: return std::get<std::shared_ptr<const Object>>(data_).get();
-    default: return nullptr;
+    case Kind::String:
+      return std::get<std::shared_ptr<const std::string>>(data_).get();
+    case Kind::Array:
+      return std::get<std::shared_ptr<const Array>>(data_).get();
+    case Kind::Object:
+      return std::get<std::shared_ptr<const Object>>(data_).get();
+    default:
+      return nullptr;
   }
 }
 
@@ -121,10 +127,14 @@ bool Value::sameAs(const Value& other) const {
   if (kind() != other.kind()) return false;
   switch (kind()) {
     case Kind::Undefined:
-    case Kind::Null: return true;
-    case Kind::Bool: return asBool() == other.asBool();
-    case Kind::Number: return asNumber() == other.asNumber();
-    default: return identity() == other.identity();
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return asBool() == other.asBool();
+    case Kind::Number:
+      return asNumber() == other.asNumber();
+    default:
+      return identity() == other.identity();
   }
 }
 
@@ -142,10 +152,14 @@ bool operator==(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case Value::Kind::Undefined:
-    case Value::Kind::Null: return true;
-    case Value::Kind::Bool: return a.asBool() == b.asBool();
-    case Value::Kind::Number: return a.asNumber() == b.asNumber();
-    case Value::Kind::String: return a.identity() == b.identity() || a.asString() == b.asString();
+    case Value::Kind::Null:
+      return true;
+    case Value::Kind::Bool:
+      return a.asBool() == b.asBool();
+    case Value::Kind::Number:
+      return a.asNumber() == b.asNumber();
+    case Value::Kind::String:
+      return a.identity() == b.identity() || a.asString() == b.asString();
     case Value::Kind::Array: {
       if (a.identity() == b.identity()) return true;
       const Array& x = a.asArray();
@@ -233,7 +247,8 @@ void Object::set(std::string_view key, Value v) {
   members_.emplace_back(std::string(key), std::move(v));
   if (index_) {
     // Copies share the index until one of them changes it.
-    if (index_.use_count() > 1) index_ = std::make_shared<std::unordered_map<std::string, std::size_t>>(*index_);
+    if (index_.use_count() > 1)
+      index_ = std::make_shared<std::unordered_map<std::string, std::size_t>>(*index_);
     index_->emplace(members_.back().first, members_.size() - 1);
   } else if (members_.size() >= kIndexedSize) {
     reindex();

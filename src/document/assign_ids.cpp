@@ -187,9 +187,8 @@ Value assignIds(const Value& document, IdMemory& memory) {
     Value out = doc;
     for (const char* list : {"children", "components"}) {
       if (!doc[list].isArray()) continue;
-      Value mapped = mapList(doc[list], [&](const Value& root) {
-        return walkTopLevelMembers(root, visit);
-      });
+      Value mapped =
+          mapList(doc[list], [&](const Value& root) { return walkTopLevelMembers(root, visit); });
       if (!mapped.sameAs(doc[list])) out = out.with(list, mapped);
     }
     return out;

@@ -145,9 +145,9 @@ Value deletePage(const Value& document, std::string_view pageId);
 
 struct FoundNode {
   Value node;
-  Value parent;               // undefined for a node of the list itself
-  std::size_t index = 0;      // position in the parent's children (or the list)
-  std::string path;           // uids from the list down to the node, joined by "/"
+  Value parent;                        // undefined for a node of the list itself
+  std::size_t index = 0;               // position in the parent's children (or the list)
+  std::string path;                    // uids from the list down to the node, joined by "/"
   std::vector<std::size_t> positions;  // child positions from the list down to the node
 };
 // Depth-first search of a node list (an array Value) for a uid, through frames
@@ -242,7 +242,7 @@ Value applyOverrides(const Value& children, const Value& overrides);
 Value setOverride(const Value& document, std::string_view instancePath, const Value& change);
 
 struct VariantSet {
-  std::string key;         // the set name, or alias:set for a library's set
+  std::string key;  // the set name, or alias:set for a library's set
   std::vector<Value> members;
   // Property name -> the values it takes, gathered in member order.
   std::vector<std::pair<std::string, std::vector<std::string>>> properties;
@@ -284,4 +284,3 @@ std::string ruleDate();
 
 #include "document/prototype.h"
 #include "document/tokens.h"
-

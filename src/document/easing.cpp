@@ -19,7 +19,8 @@ std::string trim(std::string_view s) {
 }
 
 // The comma-separated arguments of "name(…)", or none when `text` is not that call.
-std::optional<std::vector<std::string>> callArguments(const std::string& text, std::string_view name) {
+std::optional<std::vector<std::string>> callArguments(const std::string& text,
+                                                      std::string_view name) {
   if (text.size() < name.size() + 2 || text.compare(0, name.size(), name) != 0) return std::nullopt;
   std::size_t open = name.size();
   while (open < text.size() && text[open] == ' ') ++open;
@@ -29,7 +30,8 @@ std::optional<std::vector<std::string>> callArguments(const std::string& text, s
   std::size_t start = 0;
   while (true) {
     std::size_t comma = inner.find(',', start);
-    args.push_back(trim(inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+    args.push_back(
+        trim(inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -39,14 +41,17 @@ std::optional<std::vector<std::string>> callArguments(const std::string& text, s
 std::optional<double> parseNumber(const std::string& text) {
   if (text.empty()) return std::nullopt;
   for (char c : text)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return std::nullopt;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+      return std::nullopt;
   char* end = nullptr;
   double n = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || !std::isfinite(n)) return std::nullopt;
   return n;
 }
 
-double round4(double v) { return js::round(v * 10000) / 10000; }
+double round4(double v) {
+  return js::round(v * 10000) / 10000;
+}
 
 std::string linearCurve(const std::vector<double>& values) {
   std::string out = "linear(";
@@ -132,7 +137,8 @@ std::optional<std::vector<double>> parseLinear(const std::string& text) {
     std::size_t start = 0;
     while (start < arg.size()) {
       std::size_t space = arg.find(' ', start);
-      std::string part = arg.substr(start, space == std::string::npos ? std::string::npos : space - start);
+      std::string part =
+          arg.substr(start, space == std::string::npos ? std::string::npos : space - start);
       if (!part.empty()) parts.push_back(part);
       if (space == std::string::npos) break;
       start = space + 1;
@@ -141,7 +147,8 @@ std::optional<std::vector<double>> parseLinear(const std::string& text) {
     auto n = parseNumber(parts[0]);
     if (!n) return std::nullopt;
     for (std::size_t i = 1; i < parts.size(); ++i)
-      if (parts[i].back() != '%' || !parseNumber(parts[i].substr(0, parts[i].size() - 1))) return std::nullopt;
+      if (parts[i].back() != '%' || !parseNumber(parts[i].substr(0, parts[i].size() - 1)))
+        return std::nullopt;
     values.push_back(*n);
   }
   if (values.size() < 2) return std::nullopt;
@@ -159,11 +166,14 @@ std::optional<Steps> parseSteps(const std::string& text) {
   auto args = callArguments(text, "steps");
   if (!args || args->empty() || args->size() > 2) return std::nullopt;
   const std::string& count = (*args)[0];
-  if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
   int n = std::atoi(count.c_str());
   std::string position = args->size() == 2 ? (*args)[1] : "end";
-  static const char* const kPositions[] = {"jump-start", "jump-end", "jump-none", "jump-both", "start", "end"};
-  if (std::none_of(std::begin(kPositions), std::end(kPositions), [&](const char* p) { return position == p; }))
+  static const char* const kPositions[] = {"jump-start", "jump-end", "jump-none",
+                                           "jump-both",  "start",    "end"};
+  if (std::none_of(std::begin(kPositions), std::end(kPositions),
+                   [&](const char* p) { return position == p; }))
     return std::nullopt;
   if (n < 1 || (position == "jump-none" && n < 2)) return std::nullopt;
   return Steps{n, position};
@@ -177,8 +187,10 @@ double bezierAt(const Bezier& b, double x) {
   double lo = 0, hi = 1;
   for (int i = 0; i < 30; ++i) {
     double mid = (lo + hi) / 2;
-    if (coordinate(b.x1, b.x2, mid) < x) lo = mid;
-    else hi = mid;
+    if (coordinate(b.x1, b.x2, mid) < x)
+      lo = mid;
+    else
+      hi = mid;
   }
   return coordinate(b.y1, b.y2, (lo + hi) / 2);
 }

@@ -16,13 +16,19 @@ namespace {
 
 struct Token {
   enum class Kind { Number, String, Name, Braced, Operator } kind;
-  std::string text;  // as written, for messages
-  std::string value; // the string's content, the name, or the number's text
+  std::string text;   // as written, for messages
+  std::string value;  // the string's content, the name, or the number's text
 };
 
-bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool isNamePart(char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == ':'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isNamePart(char c) {
+  return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == ':';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::vector<Token> tokenize(std::string_view s) {
   std::vector<Token> tokens;
@@ -85,9 +91,12 @@ std::vector<Token> tokenize(std::string_view s) {
     // does not know. A multi-byte character stays whole.
     std::size_t width = 1;
     auto lead = static_cast<unsigned char>(c);
-    if (lead >= 0xF0) width = 4;
-    else if (lead >= 0xE0) width = 3;
-    else if (lead >= 0xC0) width = 2;
+    if (lead >= 0xF0)
+      width = 4;
+    else if (lead >= 0xE0)
+      width = 3;
+    else if (lead >= 0xC0)
+      width = 2;
     std::string text(s.substr(i, std::min(width, s.size() - i)));
     tokens.push_back({Token::Kind::Operator, text, text});
     i += text.size();
@@ -104,7 +113,8 @@ bool truthy(const Value& v) {
 
 class Parser {
  public:
-  Parser(std::vector<Token> tokens, const Value& variables) : tokens_(std::move(tokens)), variables_(variables) {}
+  Parser(std::vector<Token> tokens, const Value& variables)
+      : tokens_(std::move(tokens)), variables_(variables) {}
 
   Value parse() {
     Value result = parseOr();
@@ -114,7 +124,8 @@ class Parser {
 
  private:
   bool atOperator(std::string_view op) const {
-    return pos_ < tokens_.size() && tokens_[pos_].kind == Token::Kind::Operator && tokens_[pos_].text == op;
+    return pos_ < tokens_.size() && tokens_[pos_].kind == Token::Kind::Operator &&
+           tokens_[pos_].text == op;
   }
   bool accept(std::string_view op) {
     if (!atOperator(op)) return false;
@@ -143,13 +154,20 @@ class Parser {
   Value parseComparison() {
     Value left = parseAddition();
     while (true) {
-      if (accept("==")) left = Value(jsString(left) == jsString(parseAddition()));
-      else if (accept("!=")) left = Value(jsString(left) != jsString(parseAddition()));
-      else if (accept("<=")) left = compare(left, parseAddition(), [](double a, double b) { return a <= b; });
-      else if (accept(">=")) left = compare(left, parseAddition(), [](double a, double b) { return a >= b; });
-      else if (accept("<")) left = compare(left, parseAddition(), [](double a, double b) { return a < b; });
-      else if (accept(">")) left = compare(left, parseAddition(), [](double a, double b) { return a > b; });
-      else return left;
+      if (accept("=="))
+        left = Value(jsString(left) == jsString(parseAddition()));
+      else if (accept("!="))
+        left = Value(jsString(left) != jsString(parseAddition()));
+      else if (accept("<="))
+        left = compare(left, parseAddition(), [](double a, double b) { return a <= b; });
+      else if (accept(">="))
+        left = compare(left, parseAddition(), [](double a, double b) { return a >= b; });
+      else if (accept("<"))
+        left = compare(left, parseAddition(), [](double a, double b) { return a < b; });
+      else if (accept(">"))
+        left = compare(left, parseAddition(), [](double a, double b) { return a > b; });
+      else
+        return left;
     }
   }
 
@@ -163,8 +181,10 @@ class Parser {
     while (true) {
       if (accept("+")) {
         Value right = parseMultiplication();
-        if (left.isString() || right.isString()) left = Value(jsString(left) + jsString(right));
-        else left = Value(jsNumber(left) + jsNumber(right));
+        if (left.isString() || right.isString())
+          left = Value(jsString(left) + jsString(right));
+        else
+          left = Value(jsNumber(left) + jsNumber(right));
       } else if (accept("-")) {
         Value right = parseMultiplication();
         left = Value(jsNumber(left) - jsNumber(right));
@@ -177,10 +197,14 @@ class Parser {
   Value parseMultiplication() {
     Value left = parseUnary();
     while (true) {
-      if (accept("*")) left = Value(jsNumber(left) * jsNumber(parseUnary()));
-      else if (accept("/")) left = Value(jsNumber(left) / jsNumber(parseUnary()));
-      else if (accept("%")) left = Value(std::fmod(jsNumber(left), jsNumber(parseUnary())));
-      else return left;
+      if (accept("*"))
+        left = Value(jsNumber(left) * jsNumber(parseUnary()));
+      else if (accept("/"))
+        left = Value(jsNumber(left) / jsNumber(parseUnary()));
+      else if (accept("%"))
+        left = Value(std::fmod(jsNumber(left), jsNumber(parseUnary())));
+      else
+        return left;
     }
   }
 

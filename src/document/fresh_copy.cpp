@@ -31,7 +31,8 @@ std::string mapPathKey(const std::string& key, const UidMap& map) {
   std::size_t start = 0;
   while (true) {
     std::size_t slash = key.find('/', start);
-    std::string segment = key.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    std::string segment =
+        key.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     auto it = map.find(segment);
     out += it == map.end() ? segment : it->second;
     if (slash == std::string::npos) break;

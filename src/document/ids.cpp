@@ -13,7 +13,9 @@ namespace vexa {
 
 namespace {
 
-bool isAlphabetChar(char c) { return kIdAlphabet.find(c) != std::string_view::npos; }
+bool isAlphabetChar(char c) {
+  return kIdAlphabet.find(c) != std::string_view::npos;
+}
 
 // Bytes from the kernel's cryptographically strong generator. getrandom only
 // fails for interrupted calls or a kernel without it; the second is fatal
@@ -48,9 +50,13 @@ bool isWellFormedUid(std::string_view text) {
   return true;
 }
 
-std::string newUid() { return randomId(16); }
+std::string newUid() {
+  return randomId(16);
+}
 
-std::string newDocumentId() { return randomId(8); }
+std::string newDocumentId() {
+  return randomId(8);
+}
 
 std::string seedHash(std::string_view seed) {
   std::u16string units = js::toUtf16(seed);
@@ -111,8 +117,8 @@ std::string foldName(std::string_view name) {
     return out;
   }
   std::string valid = js::sanitizeUtf8(name);
-  gchar* decomposed = g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()),
-                                       G_NORMALIZE_NFKD);
+  gchar* decomposed =
+      g_utf8_normalize(valid.data(), static_cast<gssize>(valid.size()), G_NORMALIZE_NFKD);
   std::string stripped;
   if (decomposed) {
     for (const gchar* p = decomposed; *p; p = g_utf8_next_char(p)) {

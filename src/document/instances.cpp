@@ -45,8 +45,8 @@ std::vector<std::string> splitPath(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     std::size_t slash = path.find('/', start);
-    parts.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos
-                                                                          : slash - start));
+    parts.emplace_back(path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -86,7 +86,9 @@ bool findMatch(const Value& list, const std::string& segment, std::vector<std::s
   return false;
 }
 
-bool isSwap(const Value& change) { return change.isObject() && change.has("type"); }
+bool isSwap(const Value& change) {
+  return change.isObject() && change.has("type");
+}
 
 // A change for one node: a swap replaces it (keeping its uid when the record
 // has none); anything else is laid over it.
@@ -154,7 +156,7 @@ std::optional<ResolvedInstance> resolveInstance(const Value& instance, const Val
   std::optional<Value> component = findComponent(*searchDocument, reference);
   if (!component) return std::nullopt;
 
-  static const std::string_view kOwnFields[] = {"uid", "id",   "type",     "of",
+  static const std::string_view kOwnFields[] = {"uid",       "id",   "type",     "of",
                                                 "overrides", "name", "component"};
   Object node = component->asObject();
   for (const auto& [key, value] : instance.asObject()) {
@@ -244,7 +246,8 @@ void collectVariantMembers(const Value& document, const std::string& prefix,
     const Value& set = node["metadata"]["variant"]["set"];
     if (!set.isString() || set.asString().empty()) return;
     std::string key = prefix + set.asString();
-    auto it = std::find_if(sets.begin(), sets.end(), [&](const VariantSet& s) { return s.key == key; });
+    auto it =
+        std::find_if(sets.begin(), sets.end(), [&](const VariantSet& s) { return s.key == key; });
     if (it == sets.end()) {
       sets.push_back(VariantSet{key, {}, {}});
       it = sets.end() - 1;

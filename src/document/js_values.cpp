@@ -10,11 +10,16 @@ namespace vexa::detail {
 
 std::string jsString(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::Undefined: return "undefined";
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return value.asBool() ? "true" : "false";
-    case Value::Kind::Number: return js::numberToString(value.asNumber());
-    case Value::Kind::String: return value.asString();
+    case Value::Kind::Undefined:
+      return "undefined";
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return value.asBool() ? "true" : "false";
+    case Value::Kind::Number:
+      return js::numberToString(value.asNumber());
+    case Value::Kind::String:
+      return value.asString();
     case Value::Kind::Array: {
       std::string out;
       bool first = true;
@@ -25,7 +30,8 @@ std::string jsString(const Value& value) {
       }
       return out;
     }
-    case Value::Kind::Object: return "[object Object]";
+    case Value::Kind::Object:
+      return "[object Object]";
   }
   return {};
 }
@@ -39,12 +45,18 @@ double jsNumber(const std::string& text) {
   if (s == "Infinity" || s == "+Infinity") return std::numeric_limits<double>::infinity();
   if (s == "-Infinity") return -std::numeric_limits<double>::infinity();
   if (s.size() > 2 && s[0] == '0') {
-    int base = (s[1] == 'x' || s[1] == 'X') ? 16 : (s[1] == 'o' || s[1] == 'O') ? 8 : (s[1] == 'b' || s[1] == 'B') ? 2 : 0;
+    int base = (s[1] == 'x' || s[1] == 'X')   ? 16
+               : (s[1] == 'o' || s[1] == 'O') ? 8
+               : (s[1] == 'b' || s[1] == 'B') ? 2
+                                              : 0;
     if (base) {
       double n = 0;
       for (std::size_t i = 2; i < s.size(); ++i) {
         char c = s[i];
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : 99;
         if (digit >= base) return kNaN;
         n = n * base + digit;
       }
@@ -52,7 +64,8 @@ double jsNumber(const std::string& text) {
     }
   }
   for (char c : s)
-    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return kNaN;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+      return kNaN;
   char* stop = nullptr;
   double n = std::strtod(s.c_str(), &stop);
   return stop == s.c_str() + s.size() ? n : kNaN;
@@ -60,13 +73,19 @@ double jsNumber(const std::string& text) {
 
 double jsNumber(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::Undefined: return std::numeric_limits<double>::quiet_NaN();
-    case Value::Kind::Null: return 0;
-    case Value::Kind::Bool: return value.asBool() ? 1 : 0;
-    case Value::Kind::Number: return value.asNumber();
-    case Value::Kind::String: return jsNumber(value.asString());
+    case Value::Kind::Undefined:
+      return std::numeric_limits<double>::quiet_NaN();
+    case Value::Kind::Null:
+      return 0;
+    case Value::Kind::Bool:
+      return value.asBool() ? 1 : 0;
+    case Value::Kind::Number:
+      return value.asNumber();
+    case Value::Kind::String:
+      return jsNumber(value.asString());
     case Value::Kind::Array:
-    case Value::Kind::Object: return jsNumber(jsString(value));
+    case Value::Kind::Object:
+      return jsNumber(jsString(value));
   }
   return std::numeric_limits<double>::quiet_NaN();
 }

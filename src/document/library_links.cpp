@@ -21,10 +21,13 @@ std::string slashes(std::string_view path) {
 }
 
 bool hasDriveLetter(std::string_view p) {
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+  return p.size() >= 2 && p[1] == ':' &&
+         ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
 }
 
-bool isAbsolutePath(std::string_view p) { return (!p.empty() && p[0] == '/') || hasDriveLetter(p); }
+bool isAbsolutePath(std::string_view p) {
+  return (!p.empty() && p[0] == '/') || hasDriveLetter(p);
+}
 
 // The root of a path ("/", "C:/", "C:" or "") and its segments with "." and
 // ".." applied.
@@ -47,10 +50,13 @@ SplitPath splitPath(const std::string& path) {
   std::size_t start = 0;
   while (start <= rest.size()) {
     std::size_t slash = rest.find('/', start);
-    std::string segment(rest.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    std::string segment(rest.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (segment == "..") {
-      if (!out.segments.empty() && out.segments.back() != "..") out.segments.pop_back();
-      else if (out.root.empty()) out.segments.push_back(segment);  // above a relative start
+      if (!out.segments.empty() && out.segments.back() != "..")
+        out.segments.pop_back();
+      else if (out.root.empty())
+        out.segments.push_back(segment);  // above a relative start
     } else if (!segment.empty() && segment != ".") {
       out.segments.push_back(segment);
     }
@@ -87,7 +93,8 @@ std::string resolveImportPath(std::string_view importingFile, std::string_view i
   std::string path = slashes(importPath);
   if (isAbsolutePath(path)) return path;
   std::string folder = folderOf(importingFile);
-  std::string combined = folder.empty() ? path : (folder.back() == '/' ? folder : folder + "/") + path;
+  std::string combined =
+      folder.empty() ? path : (folder.back() == '/' ? folder : folder + "/") + path;
   return joinSplit(splitPath(combined));
 }
 
@@ -156,7 +163,8 @@ Libraries loadLibraries(std::string_view documentPath, const Value& imports, Lib
     libraries.add(item.alias, library);
     if (paths) paths->emplace_back(item.alias, path);
     for (const auto& [alias, importPath] : library["imports"].asObject())
-      if (importPath.isString()) queue.push_back({alias, importPath.asString(), path, item.level + 1});
+      if (importPath.isString())
+        queue.push_back({alias, importPath.asString(), path, item.level + 1});
   }
   return libraries;
 }
@@ -173,7 +181,8 @@ std::string rewriteSegments(const std::string& key, const RefRewrite& rewrite) {
   std::size_t start = 0;
   while (true) {
     std::size_t slash = key.find('/', start);
-    out += rewrite(key.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    out +=
+        rewrite(key.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
     if (slash == std::string::npos) break;
     out += '/';
     start = slash + 1;
@@ -189,9 +198,11 @@ Value rewriteOverrides(const Value& overrides, const RefRewrite& rewrite) {
   for (const auto& [key, change] : overrides.asObject()) {
     std::string newKey = rewriteSegments(key, rewrite);
     Value next = change;
-    if (change.has("type")) next = rewriteNodeRefs(change, rewrite);
+    if (change.has("type"))
+      next = rewriteNodeRefs(change, rewrite);
     else if (change["children"].isArray())
-      next = detail::mapChildren(change, [&](const Value& c) { return rewriteNodeRefs(c, rewrite); });
+      next =
+          detail::mapChildren(change, [&](const Value& c) { return rewriteNodeRefs(c, rewrite); });
     changed = changed || newKey != key || !next.sameAs(change);
     out.set(newKey, next);
   }
@@ -217,7 +228,8 @@ Value rewriteDocumentRefs(const Value& document, const RefRewrite& rewrite) {
   Value out = document;
   for (const char* list : {"children", "components"}) {
     if (!document[list].isArray()) continue;
-    Value mapped = detail::mapList(document[list], [&](const Value& n) { return rewriteNodeRefs(n, rewrite); });
+    Value mapped = detail::mapList(document[list],
+                                   [&](const Value& n) { return rewriteNodeRefs(n, rewrite); });
     if (!mapped.sameAs(document[list])) out = out.with(list, mapped);
   }
   return out;
@@ -227,7 +239,8 @@ Value rewriteDocumentRefs(const Value& document, const RefRewrite& rewrite) {
 
 LegacyLibraryFix fixLegacyLibraryImports(const Value& document, const Libraries& libraries) {
   LegacyLibraryFix fix{document, 0, {}};
-  std::map<std::string, std::unordered_set<std::string>> legacyUids;  // alias -> uids of its library
+  std::map<std::string, std::unordered_set<std::string>>
+      legacyUids;  // alias -> uids of its library
   Value imports = document["imports"];
   for (const auto& [alias, path] : document["imports"].asObject()) {
     if (!path.isString() || !isLegacyLibraryPath(path.asString())) continue;
@@ -254,7 +267,8 @@ LegacyLibraryFix fixLegacyLibraryImports(const Value& document, const Libraries&
     return reference.substr(0, colon + 1) + derived;
   });
   if (fix.movedRefs > 0)
-    fix.report = std::to_string(fix.movedRefs) + " library refs moved to the converted .vexa library";
+    fix.report =
+        std::to_string(fix.movedRefs) + " library refs moved to the converted .vexa library";
   return fix;
 }
 

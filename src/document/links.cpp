@@ -18,31 +18,39 @@ bool isIn(std::string_view s, const std::vector<std::string_view>& list) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
 
-bool nonEmptyString(const Value& v) { return v.isString() && !v.asString().empty(); }
-bool finiteNumber(const Value& v) { return v.isNumber() && std::isfinite(v.asNumber()); }
-bool isLiteral(const Value& v) { return v.isString() || v.isBool() || finiteNumber(v); }
+bool nonEmptyString(const Value& v) {
+  return v.isString() && !v.asString().empty();
+}
+bool finiteNumber(const Value& v) {
+  return v.isNumber() && std::isfinite(v.asNumber());
+}
+bool isLiteral(const Value& v) {
+  return v.isString() || v.isBool() || finiteNumber(v);
+}
 
-const std::vector<std::string_view> kOverlayActions = {"open-overlay", "swap-overlay", "toggle-overlay"};
-const std::vector<std::string_view> kTargetActions = {"navigate",     "open-overlay", "swap-overlay",
-                                                      "toggle-overlay", "scroll-to",  "change-to",
-                                                      "seek-video"};
-const std::vector<std::string_view> kTransitionActions = {"navigate", "open-overlay", "swap-overlay",
-                                                          "toggle-overlay", "scroll-to", "change-to"};
-const std::vector<std::string_view> kPositions = {"center",      "top",         "bottom",    "left",
-                                                  "right",       "top-left",    "top-right", "bottom-left",
-                                                  "bottom-right", "below-trigger", "manual"};
-const std::vector<std::string_view> kTransitionTypes = {"dissolve", "smart",    "push",      "move-in",
-                                                        "move-out", "slide-in", "slide-out"};
+const std::vector<std::string_view> kOverlayActions = {"open-overlay", "swap-overlay",
+                                                       "toggle-overlay"};
+const std::vector<std::string_view> kTargetActions = {
+    "navigate",  "open-overlay", "swap-overlay", "toggle-overlay",
+    "scroll-to", "change-to",    "seek-video"};
+const std::vector<std::string_view> kTransitionActions = {
+    "navigate", "open-overlay", "swap-overlay", "toggle-overlay", "scroll-to", "change-to"};
+const std::vector<std::string_view> kPositions = {
+    "center",    "top",         "bottom",       "left",          "right", "top-left",
+    "top-right", "bottom-left", "bottom-right", "below-trigger", "manual"};
+const std::vector<std::string_view> kTransitionTypes = {
+    "dissolve", "smart", "push", "move-in", "move-out", "slide-in", "slide-out"};
 const std::vector<std::string_view> kDirections = {"left", "right", "up", "down"};
 const std::vector<std::string_view> kOps = {"eq", "neq", "gt", "lt", "gte", "lte"};
-const std::vector<std::string_view> kCursors = {"pointer", "default", "text",      "grab",   "move",
-                                                "help",    "not-allowed", "crosshair", "zoom-in"};
+const std::vector<std::string_view> kCursors = {
+    "pointer", "default", "text", "grab", "move", "help", "not-allowed", "crosshair", "zoom-in"};
 
 bool isHexColor(const Value& v) {
   if (!v.isString()) return false;
   const std::string& s = v.asString();
   if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-  return std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return std::all_of(s.begin() + 1, s.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string joinList(const std::vector<std::string_view>& list) {
@@ -57,11 +65,15 @@ std::string joinList(const std::vector<std::string_view>& list) {
 Value normalizeOverlay(const Value& overlay) {
   Object out;
   const Value& position = overlay["position"];
-  std::string place = position.isString() && isIn(position.asString(), kPositions) ? position.asString() : "center";
+  std::string place =
+      position.isString() && isIn(position.asString(), kPositions) ? position.asString() : "center";
   out.set("position", Value(place));
-  out.set("closeOnOutside", Value(overlay["closeOnOutside"].isBool() ? overlay["closeOnOutside"].asBool() : true));
-  out.set("background", Value(overlay["background"].isBool() ? overlay["background"].asBool() : true));
-  if (isHexColor(overlay["backgroundColor"])) out.set("backgroundColor", overlay["backgroundColor"]);
+  out.set("closeOnOutside",
+          Value(overlay["closeOnOutside"].isBool() ? overlay["closeOnOutside"].asBool() : true));
+  out.set("background",
+          Value(overlay["background"].isBool() ? overlay["background"].asBool() : true));
+  if (isHexColor(overlay["backgroundColor"]))
+    out.set("backgroundColor", overlay["backgroundColor"]);
   const Value& offset = overlay["offset"];
   if (offset.isObject() || place == "manual")
     out.set("offset", Value::object({{"x", finiteNumber(offset["x"]) ? offset["x"] : Value(0)},
@@ -75,10 +87,13 @@ Value normalizeTransition(const Value& transition) {
   Object out;
   out.set("type", type);
   const Value& direction = transition["direction"];
-  out.set("direction", direction.isString() && isIn(direction.asString(), kDirections) ? direction : Value("left"));
+  out.set("direction", direction.isString() && isIn(direction.asString(), kDirections)
+                           ? direction
+                           : Value("left"));
   double duration = finiteNumber(transition["duration"]) ? transition["duration"].asNumber() : 300;
   out.set("duration", Value(std::max(0.0, duration)));
-  out.set("easing", nonEmptyString(transition["easing"]) ? transition["easing"] : Value(std::string(kDefaultEasing)));
+  out.set("easing", nonEmptyString(transition["easing"]) ? transition["easing"]
+                                                         : Value(std::string(kDefaultEasing)));
   if (finiteNumber(transition["bounce"])) out.set("bounce", transition["bounce"]);
   return Value(std::move(out));
 }
@@ -121,10 +136,14 @@ Value normalizeLink(const Value& link, IncompleteLinks incomplete) {
   if (action == "set-variable") {
     if (!nonEmptyString(link["variable"])) return Value();
     out.set("variable", link["variable"]);
-    if (link["toggle"].isBool() && link["toggle"].asBool()) out.set("toggle", Value(true));
-    else if (nonEmptyString(link["expression"])) out.set("expression", link["expression"]);
-    else if (isLiteral(link["value"])) out.set("value", link["value"]);
-    else return Value();
+    if (link["toggle"].isBool() && link["toggle"].asBool())
+      out.set("toggle", Value(true));
+    else if (nonEmptyString(link["expression"]))
+      out.set("expression", link["expression"]);
+    else if (isLiteral(link["value"]))
+      out.set("value", link["value"]);
+    else
+      return Value();
   }
   if (action == "set-theme") {
     Object theme;
@@ -136,9 +155,11 @@ Value normalizeLink(const Value& link, IncompleteLinks incomplete) {
   if (action == "navigate" && link["preserveScroll"].isBool() && link["preserveScroll"].asBool())
     out.set("preserveScroll", Value(true));
   if (action == "seek-video")
-    out.set("time", Value(finiteNumber(link["time"]) ? std::max(0.0, link["time"].asNumber()) : 0.0));
+    out.set("time",
+            Value(finiteNumber(link["time"]) ? std::max(0.0, link["time"].asNumber()) : 0.0));
   if (trigger == "delay")
-    out.set("delay", Value(finiteNumber(link["delay"]) ? std::max(0.0, link["delay"].asNumber()) : 1000.0));
+    out.set("delay",
+            Value(finiteNumber(link["delay"]) ? std::max(0.0, link["delay"].asNumber()) : 1000.0));
   if (trigger == "key") {
     if (!nonEmptyString(link["key"])) return Value();
     out.set("key", link["key"]);
@@ -163,8 +184,9 @@ Value normalizeLink(const Value& link, IncompleteLinks incomplete) {
 
 const std::vector<std::string_view>& linkTriggers() {
   static const std::vector<std::string_view> triggers = {
-      "click",     "double-click",   "drag", "hover",      "mouse-leave", "while-hovering", "mouse-down",
-      "mouse-up",  "while-pressing", "key",  "long-press", "delay",       "variable-change"};
+      "click",          "double-click", "drag",           "hover",          "mouse-leave",
+      "while-hovering", "mouse-down",   "mouse-up",       "while-pressing", "key",
+      "long-press",     "delay",        "variable-change"};
   return triggers;
 }
 
@@ -194,7 +216,9 @@ Value linkTransition(const Value& link) {
 
 std::optional<std::string> validateLink(const Value& link) {
   if (!link.isObject()) return std::string("is not an object");
-  auto described = [](const Value& v) { return v.isUndefined() ? std::string("missing") : toJson(v); };
+  auto described = [](const Value& v) {
+    return v.isUndefined() ? std::string("missing") : toJson(v);
+  };
   const Value& trigger = link["trigger"];
   if (!trigger.isString() || !isIn(trigger.asString(), linkTriggers()))
     return "trigger " + described(trigger) + " is not one of " + joinList(linkTriggers());
@@ -207,7 +231,8 @@ std::optional<std::string> validateLink(const Value& link) {
   if (action == "seek-video" && link["time"].isDefined() &&
       !(finiteNumber(link["time"]) && link["time"].asNumber() >= 0))
     return std::string("seek-video \"time\" must be seconds, 0 or more");
-  if (action == "open-url" && !nonEmptyString(link["url"])) return std::string("open-url needs \"url\"");
+  if (action == "open-url" && !nonEmptyString(link["url"]))
+    return std::string("open-url needs \"url\"");
   if (action == "set-variable") {
     if (!nonEmptyString(link["variable"])) return std::string("set-variable needs \"variable\"");
     bool toggle = link["toggle"].isBool() && link["toggle"].asBool();
@@ -248,8 +273,8 @@ bool linkApplies(const Value& link, const Value& variables) {
 
 std::string_view conditionLabel(std::string_view op) {
   static const std::pair<std::string_view, std::string_view> kLabels[] = {
-      {"eq", "Equal to"},     {"neq", "Not equal to"}, {"gt", "Greater than"},
-      {"lt", "Less than"},    {"gte", "At least"},     {"lte", "At most"}};
+      {"eq", "Equal to"},  {"neq", "Not equal to"}, {"gt", "Greater than"},
+      {"lt", "Less than"}, {"gte", "At least"},     {"lte", "At most"}};
   for (const auto& [key, label] : kLabels)
     if (key == op) return label;
   return {};
@@ -300,7 +325,8 @@ Value normalizeScrollEffect(const Value& effect) {
   out.set("opacity", Value(std::clamp(number("opacity", 0), 0.0, 1.0)));
   for (const char* key : {"rotateX", "rotateY", "translateZ"})
     if (finiteNumber(effect[key])) out.set(key, effect[key]);
-  if (finiteNumber(effect["start"]) && effect["start"].asNumber() > 0) out.set("start", effect["start"]);
+  if (finiteNumber(effect["start"]) && effect["start"].asNumber() > 0)
+    out.set("start", effect["start"]);
   return Value(std::move(out));
 }
 
@@ -311,7 +337,8 @@ Value normalizePrototype(const Value& prototype) {
   for (const char* key : {"flow", "flowDescription", "match", "input"})
     if (nonEmptyString(prototype[key])) out.set(key, prototype[key]);
   const Value& scroll = prototype["scroll"];
-  if (scroll.isString() && isIn(scroll.asString(), {"vertical", "horizontal", "both"})) out.set("scroll", scroll);
+  if (scroll.isString() && isIn(scroll.asString(), {"vertical", "horizontal", "both"}))
+    out.set("scroll", scroll);
   for (const char* key : {"fixed", "sticky", "snap"})
     if (prototype[key].isBool() && prototype[key].asBool()) out.set(key, Value(true));
   if (prototype["cursor"].isString() && isIn(prototype["cursor"].asString(), kCursors))
@@ -321,14 +348,17 @@ Value normalizePrototype(const Value& prototype) {
     out.set("scrollSpeed", Value(std::clamp(speed.asNumber(), -1.0, 3.0)));
   if (prototype["device"].isString() && isIn(prototype["device"].asString(), {"phone", "tablet"}))
     out.set("device", prototype["device"]);
-  if (isHexColor(prototype["playBackground"])) out.set("playBackground", prototype["playBackground"]);
-  if (prototype["scrollEffect"].isObject()) out.set("scrollEffect", normalizeScrollEffect(prototype["scrollEffect"]));
+  if (isHexColor(prototype["playBackground"]))
+    out.set("playBackground", prototype["playBackground"]);
+  if (prototype["scrollEffect"].isObject())
+    out.set("scrollEffect", normalizeScrollEffect(prototype["scrollEffect"]));
   return Value(std::move(out));
 }
 
 double scrollProgress(const Value& scrollEffect, double scroll) {
   double start = finiteNumber(scrollEffect["start"]) ? scrollEffect["start"].asNumber() : 0;
-  double distance = finiteNumber(scrollEffect["distance"]) ? scrollEffect["distance"].asNumber() : 200;
+  double distance =
+      finiteNumber(scrollEffect["distance"]) ? scrollEffect["distance"].asNumber() : 200;
   if (distance > 0) return std::clamp((scroll - start) / distance, 0.0, 1.0);
   return scroll >= start ? 1 : 0;
 }

@@ -9,11 +9,21 @@
 
 namespace vexa::detail {
 
-inline const std::string& uidOf(const Value& node) { return node["uid"].asString(); }
-inline const std::string& typeOf(const Value& node) { return node["type"].asString(); }
-inline bool isComponentNode(const Value& node) { return node["component"].asBool(); }
-inline bool isInstanceNode(const Value& node) { return typeOf(node) == "instance"; }
-inline bool isContainerType(std::string_view type) { return type == "frame" || type == "group"; }
+inline const std::string& uidOf(const Value& node) {
+  return node["uid"].asString();
+}
+inline const std::string& typeOf(const Value& node) {
+  return node["type"].asString();
+}
+inline bool isComponentNode(const Value& node) {
+  return node["component"].asBool();
+}
+inline bool isInstanceNode(const Value& node) {
+  return typeOf(node) == "instance";
+}
+inline bool isContainerType(std::string_view type) {
+  return type == "frame" || type == "group";
+}
 
 // Same storage, or equal scalars and strings: what an edit may skip as no change.
 inline bool sameValue(const Value& a, const Value& b) {

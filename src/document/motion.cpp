@@ -24,8 +24,12 @@ bool isIn(const std::string& s, const char* const (&list)[N]) {
   return false;
 }
 
-bool finite(const Value& v) { return v.isNumber() && std::isfinite(v.asNumber()); }
-double numberOr(const Value& v, double fallback) { return finite(v) ? v.asNumber() : fallback; }
+bool finite(const Value& v) {
+  return v.isNumber() && std::isfinite(v.asNumber());
+}
+double numberOr(const Value& v, double fallback) {
+  return finite(v) ? v.asNumber() : fallback;
+}
 
 // A number field that may be a reference: the value for playing, and the
 // reference to keep.
@@ -60,7 +64,8 @@ std::vector<Keyframe> cleanKeyframes(const Value& list) {
     f.opacity = std::clamp(numberOr(k["opacity"], 1), 0.0, 1.0);
     frames.push_back(f);
   }
-  std::stable_sort(frames.begin(), frames.end(), [](const Keyframe& a, const Keyframe& b) { return a.at < b.at; });
+  std::stable_sort(frames.begin(), frames.end(),
+                   [](const Keyframe& a, const Keyframe& b) { return a.at < b.at; });
   if (frames.size() < 2) return defaultCustomKeyframes();
   return frames;
 }
@@ -86,7 +91,9 @@ std::vector<MotionTrack> cleanTracks(const Value& list) {
   return tracks;
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 double trackValueAt(const MotionTrack& track, double p) {
   const auto& keys = track.keys;
@@ -114,16 +121,25 @@ std::vector<Keyframe> presetKeyframes(std::string_view preset) {
     return k;
   };
   std::vector<Keyframe> frames;
-  if (preset == "fade") frames = {from([](Keyframe& k) { k.opacity = 0; }), rest};
-  else if (preset == "slide-up") frames = {from([](Keyframe& k) { k.opacity = 0, k.y = 24; }), rest};
-  else if (preset == "slide-down") frames = {from([](Keyframe& k) { k.opacity = 0, k.y = -24; }), rest};
-  else if (preset == "slide-left") frames = {from([](Keyframe& k) { k.opacity = 0, k.x = 24; }), rest};
-  else if (preset == "slide-right") frames = {from([](Keyframe& k) { k.opacity = 0, k.x = -24; }), rest};
-  else if (preset == "scale") frames = {from([](Keyframe& k) { k.opacity = 0, k.scale = 0.92; }), rest};
-  else if (preset == "rotate") frames = {from([](Keyframe& k) { k.opacity = 0, k.rotate = -8; }), rest};
-  else if (preset == "pulse") frames = {rest, from([](Keyframe& k) { k.scale = 1.04; }), rest};
+  if (preset == "fade")
+    frames = {from([](Keyframe& k) { k.opacity = 0; }), rest};
+  else if (preset == "slide-up")
+    frames = {from([](Keyframe& k) { k.opacity = 0, k.y = 24; }), rest};
+  else if (preset == "slide-down")
+    frames = {from([](Keyframe& k) { k.opacity = 0, k.y = -24; }), rest};
+  else if (preset == "slide-left")
+    frames = {from([](Keyframe& k) { k.opacity = 0, k.x = 24; }), rest};
+  else if (preset == "slide-right")
+    frames = {from([](Keyframe& k) { k.opacity = 0, k.x = -24; }), rest};
+  else if (preset == "scale")
+    frames = {from([](Keyframe& k) { k.opacity = 0, k.scale = 0.92; }), rest};
+  else if (preset == "rotate")
+    frames = {from([](Keyframe& k) { k.opacity = 0, k.rotate = -8; }), rest};
+  else if (preset == "pulse")
+    frames = {rest, from([](Keyframe& k) { k.scale = 1.04; }), rest};
   for (std::size_t i = 0; i < frames.size(); ++i)
-    frames[i].at = frames.size() > 1 ? static_cast<double>(i) / static_cast<double>(frames.size() - 1) : 0;
+    frames[i].at =
+        frames.size() > 1 ? static_cast<double>(i) / static_cast<double>(frames.size() - 1) : 0;
   return frames;
 }
 
@@ -133,8 +149,10 @@ std::optional<Motion> normalizeMotion(const Value& record, const Value& variable
   Motion motion;
   motion.preset = preset.asString();
   const Value& trigger = record["trigger"];
-  motion.trigger = trigger.isString() && isIn(trigger.asString(), kTriggers) ? trigger.asString() : "load";
-  motion.duration = std::max(0.0, resolvedNumber(record["duration"], variableTable, 600, motion.durationRef));
+  motion.trigger =
+      trigger.isString() && isIn(trigger.asString(), kTriggers) ? trigger.asString() : "load";
+  motion.duration =
+      std::max(0.0, resolvedNumber(record["duration"], variableTable, 600, motion.durationRef));
   motion.delay = std::max(0.0, resolvedNumber(record["delay"], variableTable, 0, motion.delayRef));
   const Value& easing = record["easing"];
   if (isReference(easing)) {
@@ -148,8 +166,10 @@ std::optional<Motion> normalizeMotion(const Value& record, const Value& variable
     motion.bounce = std::clamp(record["bounce"].asNumber(), 0.0, 0.95);
   motion.loop = record["loop"].isBool() && record["loop"].asBool();
   motion.pingPong = motion.loop && record["pingPong"].isBool() && record["pingPong"].asBool();
-  if (finite(record["stagger"]) && record["stagger"].asNumber() > 0) motion.stagger = record["stagger"].asNumber();
-  motion.keyframes = motion.preset == "custom" ? cleanKeyframes(record["keyframes"]) : presetKeyframes(motion.preset);
+  if (finite(record["stagger"]) && record["stagger"].asNumber() > 0)
+    motion.stagger = record["stagger"].asNumber();
+  motion.keyframes = motion.preset == "custom" ? cleanKeyframes(record["keyframes"])
+                                               : presetKeyframes(motion.preset);
   motion.tracks = cleanTracks(record["tracks"]);
   if (record["clock"].isString()) motion.clock = record["clock"].asString();
   return motion;
@@ -169,8 +189,12 @@ Value motionToValue(const Motion& motion) {
   if (motion.preset == "custom") {
     Array frames;
     for (const Keyframe& k : motion.keyframes)
-      frames.push_back(Value::object({{"at", k.at}, {"x", k.x}, {"y", k.y}, {"scale", k.scale},
-                                      {"rotate", k.rotate}, {"opacity", k.opacity}}));
+      frames.push_back(Value::object({{"at", k.at},
+                                      {"x", k.x},
+                                      {"y", k.y},
+                                      {"scale", k.scale},
+                                      {"rotate", k.rotate},
+                                      {"opacity", k.opacity}}));
     out.set("keyframes", Value(std::move(frames)));
   }
   if (!motion.tracks.empty()) {
@@ -203,8 +227,12 @@ Pose poseAt(const Motion& motion, double progress) {
         const Keyframe& b = frames[i + 1];
         if (progress < a.at || progress > b.at) continue;
         double t = b.at > a.at ? (progress - a.at) / (b.at - a.at) : 1;
-        k = Keyframe{progress,           lerp(a.x, b.x, t),      lerp(a.y, b.y, t),
-                     lerp(a.scale, b.scale, t), lerp(a.rotate, b.rotate, t), lerp(a.opacity, b.opacity, t)};
+        k = Keyframe{progress,
+                     lerp(a.x, b.x, t),
+                     lerp(a.y, b.y, t),
+                     lerp(a.scale, b.scale, t),
+                     lerp(a.rotate, b.rotate, t),
+                     lerp(a.opacity, b.opacity, t)};
         break;
       }
     }
@@ -217,20 +245,34 @@ Pose poseAt(const Motion& motion, double progress) {
   for (const MotionTrack& track : motion.tracks) {
     double v = trackValueAt(track, progress);
     const std::string& p = track.prop;
-    if (p == "x") pose.x += v;
-    else if (p == "y") pose.y += v;
-    else if (p == "scale") pose.scale *= v;
-    else if (p == "opacity") pose.opacity *= v;
-    else if (p == "scaleX") pose.scaleX = v;
-    else if (p == "scaleY") pose.scaleY = v;
-    else if (p == "rotateX") pose.rotateX = v;
-    else if (p == "rotateY") pose.rotateY = v;
-    else if (p == "rotateZ") pose.rotateZ = v;
-    else if (p == "translateZ") pose.translateZ = v;
-    else if (p == "perspective") pose.perspective = v;
-    else if (p == "width") pose.width = v;
-    else if (p == "height") pose.height = v;
-    else if (p == "gap") pose.gap = v;
+    if (p == "x")
+      pose.x += v;
+    else if (p == "y")
+      pose.y += v;
+    else if (p == "scale")
+      pose.scale *= v;
+    else if (p == "opacity")
+      pose.opacity *= v;
+    else if (p == "scaleX")
+      pose.scaleX = v;
+    else if (p == "scaleY")
+      pose.scaleY = v;
+    else if (p == "rotateX")
+      pose.rotateX = v;
+    else if (p == "rotateY")
+      pose.rotateY = v;
+    else if (p == "rotateZ")
+      pose.rotateZ = v;
+    else if (p == "translateZ")
+      pose.translateZ = v;
+    else if (p == "perspective")
+      pose.perspective = v;
+    else if (p == "width")
+      pose.width = v;
+    else if (p == "height")
+      pose.height = v;
+    else if (p == "gap")
+      pose.gap = v;
   }
   return pose;
 }
@@ -263,9 +305,11 @@ void collectMatchKeys(const Value& node, const std::string& path,
     if (child["enabled"].isBool() && !child["enabled"].asBool()) continue;
     const Value& name = child["name"];
     std::string childPath =
-        path + "/" + (name.isString() && !name.asString().empty() ? name.asString() : detail::typeOf(child));
+        path + "/" +
+        (name.isString() && !name.asString().empty() ? name.asString() : detail::typeOf(child));
     const Value& match = child["metadata"]["prototype"]["match"];
-    std::string key = match.isString() && !match.asString().empty() ? "#" + match.asString() : childPath;
+    std::string key =
+        match.isString() && !match.asString().empty() ? "#" + match.asString() : childPath;
     keys.emplace_back(key, detail::uidOf(child));
     collectMatchKeys(child, childPath, keys);
   }
@@ -273,7 +317,8 @@ void collectMatchKeys(const Value& node, const std::string& path,
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> matchLayers(const Value& screenA, const Value& screenB) {
+std::vector<std::pair<std::string, std::string>> matchLayers(const Value& screenA,
+                                                             const Value& screenB) {
   std::vector<std::pair<std::string, std::string>> a, b;
   collectMatchKeys(screenA, "", a);
   collectMatchKeys(screenB, "", b);

@@ -54,8 +54,8 @@ bool isOneOf(std::string_view s, std::initializer_list<std::string_view> list) {
   return false;
 }
 
-const std::initializer_list<std::string_view> kFillKinds = {"frame", "rectangle", "ellipse",
-                                                            "polygon", "path", "text", "icon"};
+const std::initializer_list<std::string_view> kFillKinds = {
+    "frame", "rectangle", "ellipse", "polygon", "path", "text", "icon"};
 const std::initializer_list<std::string_view> kStrokeKinds = {"frame",   "rectangle", "ellipse",
                                                               "polygon", "path",      "text"};
 const std::initializer_list<std::string_view> kEffectKinds = {
@@ -63,8 +63,8 @@ const std::initializer_list<std::string_view> kEffectKinds = {
 const std::initializer_list<std::string_view> kStrokeFields = {
     "stroke", "strokeWidth", "strokeAlignment", "strokeDash", "strokeLinecap", "strokeLinejoin"};
 const std::initializer_list<std::string_view> kLayoutFields = {
-    "layout",  "gap",     "crossGap", "padding", "justifyContent",     "alignItems",
-    "alignContent", "wrap", "reverseStack", "columns", "rows", "layoutIncludeStroke"};
+    "layout",       "gap",  "crossGap",     "padding", "justifyContent", "alignItems",
+    "alignContent", "wrap", "reverseStack", "columns", "rows",           "layoutIncludeStroke"};
 
 // "fill_container…" and "fit_content…" are the old words for fill and hug.
 Value renameLegacySize(const Value& size) {
@@ -95,7 +95,8 @@ void renameLegacyKeys(NodeEdit& node) {
   Value growth = node.get("textGrowth");
   if (growth.isString() && growth.asString() == "fixed-width-height") growth = Value("fixed");
   node.rename("textGrowth", "textResize", growth);
-  if (node.get("textResize").isString() && node.get("textResize").asString() == "fixed-width-height")
+  if (node.get("textResize").isString() &&
+      node.get("textResize").asString() == "fixed-width-height")
     node.set("textResize", Value("fixed"));
   node.rename("descendants", "overrides", node.get("descendants"));
   for (const char* key : {"width", "height"})
@@ -107,8 +108,8 @@ void renameLegacyKeys(NodeEdit& node) {
 void applyKindRules(NodeEdit& node, const std::string& type) {
   // A kind this version does not know keeps what it has; dropping fields of a
   // layer we cannot read would lose them for good on the next save.
-  if (!isOneOf(type, {"frame", "group", "rectangle", "ellipse", "polygon", "path", "text", "note", "icon",
-                      "script"}))
+  if (!isOneOf(type, {"frame", "group", "rectangle", "ellipse", "polygon", "path", "text", "note",
+                      "icon", "script"}))
     return;
   if (!isOneOf(type, kFillKinds)) node.erase("fill");
   if (!isOneOf(type, kStrokeKinds))
@@ -214,7 +215,8 @@ Value normalizeNode(const Value& input) {
   renameLegacyKeys(node);
   if (node.get("type").isString() && node.get("type").asString() == "instance") {
     // An instance may set any field over its component; only legacy children are tidied.
-    if (node.get("children").isArray()) node.set("children", normalizeNodeList(node.get("children")));
+    if (node.get("children").isArray())
+      node.set("children", normalizeNodeList(node.get("children")));
     return node.result();
   }
   for (const char* key : {"aspectRatioLocked", "visible", "locked", "zIndex"}) node.erase(key);
@@ -225,8 +227,10 @@ Value normalizeNode(const Value& input) {
   for (const char* key : {"width", "height"}) {
     if (!node.has(key)) continue;
     Value size = normalizeSize(node.get(key));
-    if (size.isDefined()) node.set(key, size);
-    else node.erase(key);
+    if (size.isDefined())
+      node.set(key, size);
+    else
+      node.erase(key);
   }
   normalizeCornerRadius(node);
   normalizePadding(node);
@@ -235,12 +239,15 @@ Value normalizeNode(const Value& input) {
   if (node.has("effect")) node.set("effect", normalizeEffects(node.get("effect")));
   if (node.has("blendMode")) {
     Value mode = normalizeBlendMode(node.get("blendMode"));
-    if (mode.isDefined()) node.set("blendMode", mode);
-    else node.erase("blendMode");
+    if (mode.isDefined())
+      node.set("blendMode", mode);
+    else
+      node.erase("blendMode");
   }
   if (type == "script") normalizeScriptInputs(node);
   if (type == "text") normalizeText(node);
-  if (type == "note" && node.has("content")) node.set("content", normalizeLineBreaks(node.get("content")));
+  if (type == "note" && node.has("content"))
+    node.set("content", normalizeLineBreaks(node.get("content")));
   if (type == "frame" && node.has("slot")) {
     const Value& slot = node.get("slot");
     bool keep = slot.isArray() || (slot.isBool() && !slot.asBool());
@@ -262,7 +269,8 @@ Value normalizeSize(const Value& size) {
   // The sized forms are already in shape; the rules below are for loose words.
   if (text == "fill" || text == "hug") return s;
   auto sized = [&](std::string_view word) {
-    if (text.rfind(word, 0) != 0 || text.size() < word.size() + 3 || text.back() != ')') return false;
+    if (text.rfind(word, 0) != 0 || text.size() < word.size() + 3 || text.back() != ')')
+      return false;
     if (text[word.size()] != '(') return false;
     std::string inner = text.substr(word.size() + 1, text.size() - word.size() - 2);
     char* end = nullptr;
@@ -291,8 +299,8 @@ Value normalizeSize(const Value& size) {
 Value normalizeDocument(const Value& record) {
   NodeEdit doc(record.isObject() ? record : Value(Object{}));
   doc.set("version", Value("3.0"));
-  doc.set("children", doc.get("children").isArray() ? normalizeNodeList(doc.get("children"))
-                                                    : Value(Array{}));
+  doc.set("children",
+          doc.get("children").isArray() ? normalizeNodeList(doc.get("children")) : Value(Array{}));
   if (doc.has("components")) {
     if (doc.get("components").isArray())
       doc.set("components", normalizeNodeList(doc.get("components")));

@@ -15,9 +15,9 @@ namespace vexa::detail {
 namespace {
 
 const char* const kBlendModes[] = {
-    "normal",     "darken",     "multiply",   "linearBurn", "colorBurn", "light",
-    "screen",     "linearDodge", "colorDodge", "overlay",   "softLight", "hardLight",
-    "difference", "exclusion",  "hue",        "saturation", "color",     "luminosity"};
+    "normal",     "darken",      "multiply",   "linearBurn", "colorBurn", "light",
+    "screen",     "linearDodge", "colorDodge", "overlay",    "softLight", "hardLight",
+    "difference", "exclusion",   "hue",        "saturation", "color",     "luminosity"};
 
 // "color-burn" -> "colorBurn"
 std::string camelFromKebab(const std::string& s) {

@@ -9,7 +9,8 @@ namespace vexa {
 namespace {
 
 Value defaultPage() {
-  return Value::object({{"id", std::string(kDefaultPageId)}, {"name", std::string(kDefaultPageName)}});
+  return Value::object(
+      {{"id", std::string(kDefaultPageId)}, {"name", std::string(kDefaultPageName)}});
 }
 
 bool hasPages(const Value& document) {
@@ -61,8 +62,8 @@ std::string pageOf(const Value& document, const Value& node) {
 Value settlePages(const Value& document, std::string_view viewedPage) {
   if (!hasPages(document)) return document;
   const Value& pages = document["pages"];
-  std::string target = pageExists(pages, viewedPage) ? std::string(viewedPage)
-                                                     : pages[0]["id"].asString();
+  std::string target =
+      pageExists(pages, viewedPage) ? std::string(viewedPage) : pages[0]["id"].asString();
   Value children = detail::mapList(document["children"], [&](const Value& node) {
     const Value& page = node["page"];
     if (page.isString() && pageExists(pages, page.asString())) return node;
@@ -143,7 +144,8 @@ Value deletePage(const Value& document, std::string_view pageId) {
     if (pageOf(document, node) != pageId) kept.push_back(node);
   Array remaining = pages.asArray();
   remaining.erase(remaining.begin() + at);
-  return document.with("pages", Value(std::move(remaining))).with("children", Value(std::move(kept)));
+  return document.with("pages", Value(std::move(remaining)))
+      .with("children", Value(std::move(kept)));
 }
 
 }  // namespace vexa

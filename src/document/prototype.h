@@ -70,7 +70,7 @@ double scrollProgress(const Value& scrollEffect, double scroll);
 struct ScrollEffectTransform {
   double dx = 0, dy = 0;
   double scale = 1;
-  double rotate = 0;          // degrees
+  double rotate = 0;  // degrees
   double opacityFactor = 1;
   std::optional<double> rotateX, rotateY, translateZ;
 };
@@ -97,23 +97,24 @@ struct TrackKey {
 };
 
 struct MotionTrack {
-  std::string prop;  // rotateX, rotateY, rotateZ, translateZ, perspective, x, y, opacity, scale, scaleX, scaleY, gap, width, height
+  std::string prop;  // rotateX, rotateY, rotateZ, translateZ, perspective, x, y, opacity, scale,
+                     // scaleX, scaleY, gap, width, height
   std::vector<TrackKey> keys;  // sorted by `at`
 };
 
 struct Motion {
-  std::string preset;    // fade, slide-up, …, custom
-  std::string trigger;   // load, hover, click, scroll
+  std::string preset;   // fade, slide-up, …, custom
+  std::string trigger;  // load, hover, click, scroll
   double duration = 600;
   double delay = 0;
   std::string easing{kDefaultEasing};
-  std::optional<double> bounce;   // only for the "spring" easing
+  std::optional<double> bounce;  // only for the "spring" easing
   bool loop = false;
-  bool pingPong = false;          // only with loop
-  std::optional<double> stagger;  // only when positive
+  bool pingPong = false;            // only with loop
+  std::optional<double> stagger;    // only when positive
   std::vector<Keyframe> keyframes;  // the preset's, or the cleaned custom ones
   std::vector<MotionTrack> tracks;
-  std::string clock;              // uid of a video layer driving the motion
+  std::string clock;  // uid of a video layer driving the motion
   // The references the values came from, kept so that writing keeps them.
   Value durationRef, delayRef, easingRef;
 };
@@ -162,6 +163,7 @@ const std::vector<EasingChoice>& easingChoices();
 
 // Pairs of layer uids (screen A, screen B) that a smart transition animates
 // between: layers with the same `match` key or the same path of names.
-std::vector<std::pair<std::string, std::string>> matchLayers(const Value& screenA, const Value& screenB);
+std::vector<std::pair<std::string, std::string>> matchLayers(const Value& screenA,
+                                                             const Value& screenB);
 
 }  // namespace vexa

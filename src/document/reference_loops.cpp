@@ -120,10 +120,13 @@ Value removedLoopFrame(const Value& instance) {
   return Value(std::move(frame));
 }
 
-Value breakInNode(const Value& node, const std::string& alias, const std::set<std::string>& closing) {
+Value breakInNode(const Value& node, const std::string& alias,
+                  const std::set<std::string>& closing) {
   Value out = node;
-  if (isInstanceNode(node) && closing.count(alias + "\n" + uidOf(node))) out = removedLoopFrame(node);
-  return detail::mapChildren(out, [&](const Value& child) { return breakInNode(child, alias, closing); });
+  if (isInstanceNode(node) && closing.count(alias + "\n" + uidOf(node)))
+    out = removedLoopFrame(node);
+  return detail::mapChildren(
+      out, [&](const Value& child) { return breakInNode(child, alias, closing); });
 }
 
 Value breakInDocument(const Value& document, const std::string& alias,
@@ -131,9 +134,8 @@ Value breakInDocument(const Value& document, const std::string& alias,
   Value out = document;
   for (const char* list : {"children", "components"}) {
     if (!document[list].isArray()) continue;
-    Value mapped = detail::mapList(document[list], [&](const Value& node) {
-      return breakInNode(node, alias, closing);
-    });
+    Value mapped = detail::mapList(
+        document[list], [&](const Value& node) { return breakInNode(node, alias, closing); });
     if (!mapped.sameAs(document[list])) out = out.with(list, mapped);
   }
   return out;

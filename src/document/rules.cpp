@@ -19,7 +19,9 @@ bool search(const std::string& text, const regex& pattern, smatch* match = nullp
   return std::regex_search(text, match ? *match : local, pattern);
 }
 
-double toNumber(const std::string& digits) { return std::strtod(digits.c_str(), nullptr); }
+double toNumber(const std::string& digits) {
+  return std::strtod(digits.c_str(), nullptr);
+}
 
 std::string trim(const std::string& s) {
   std::size_t start = s.find_first_not_of(" \t\r\n");
@@ -34,7 +36,8 @@ Value classifyColorForbid(const std::string& lower) {
 
   Array colors;
   static const regex hex(R"((^|[^0-9a-z_#])(#(?:[0-9a-f]{6}|[0-9a-f]{3}))(?![0-9a-z_]))");
-  for (auto it = std::sregex_iterator(lower.begin(), lower.end(), hex); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(lower.begin(), lower.end(), hex);
+       it != std::sregex_iterator(); ++it) {
     Value color((*it)[2].str());
     if (std::find(colors.begin(), colors.end(), color) == colors.end()) colors.push_back(color);
   }
@@ -57,8 +60,9 @@ Value classifyColorForbid(const std::string& lower) {
   static const regex textWords(R"(\b(texts?|fonts?|copy)\b)");
   static const regex fillWords(R"(\b(fills?|backgrounds?)\b)");
   const char* where = search(lower, textWords) ? "text" : search(lower, fillWords) ? "fill" : "any";
-  return Value::object({{"kind", "color.forbid"},
-                        {"params", Value::object({{"colors", Value(std::move(colors))}, {"where", where}})}});
+  return Value::object(
+      {{"kind", "color.forbid"},
+       {"params", Value::object({{"colors", Value(std::move(colors))}, {"where", where}})}});
 }
 
 Value classifyButtonRadius(const std::string& lower) {
@@ -66,13 +70,14 @@ Value classifyButtonRadius(const std::string& lower) {
   if (!search(lower, buttons)) return Value();
   static const regex pill(R"(\bpills?\b|fully round)");
   if (search(lower, pill))
-    return Value::object({{"kind", "radius.buttons"}, {"params", Value::object({{"value", "pill"}})}});
+    return Value::object(
+        {{"kind", "radius.buttons"}, {"params", Value::object({{"value", "pill"}})}});
   static const regex afterRadius(R"(\bradius\s+(?:of\s+)?(\d+(?:\.\d+)?))");
   static const regex beforeWord(R"((\d+(?:\.\d+)?)\s*(?:px)?\s*(?:corner|radius))");
   smatch m;
   if (search(lower, afterRadius, &m) || search(lower, beforeWord, &m))
-    return Value::object({{"kind", "radius.buttons"},
-                          {"params", Value::object({{"value", toNumber(m[1].str())}})}});
+    return Value::object(
+        {{"kind", "radius.buttons"}, {"params", Value::object({{"value", toNumber(m[1].str())}})}});
   return Value();
 }
 
@@ -81,7 +86,8 @@ Value classifyWeights(const std::string& lower) {
       R"((?:at most|maximum|max|no more than|only)\s+(\d+)\s+(?:font\s+)?weights?\b)");
   smatch m;
   if (!search(lower, weights, &m)) return Value();
-  return Value::object({{"kind", "weights.max"}, {"params", Value::object({{"max", toNumber(m[1].str())}})}});
+  return Value::object(
+      {{"kind", "weights.max"}, {"params", Value::object({{"max", toNumber(m[1].str())}})}});
 }
 
 Value classifyFonts(const std::string& text) {
@@ -113,7 +119,8 @@ Value classifyTextMin(const std::string& lower) {
       R"(\btext\s+(?:is\s+)?(?:at least|never below|never under|never smaller than|minimum|min)\s+(\d+(?:\.\d+)?))");
   smatch m;
   if (!search(lower, minimum, &m)) return Value();
-  return Value::object({{"kind", "text.min"}, {"params", Value::object({{"size", toNumber(m[1].str())}})}});
+  return Value::object(
+      {{"kind", "text.min"}, {"params", Value::object({{"size", toNumber(m[1].str())}})}});
 }
 
 std::string base36(std::uint64_t n) {
@@ -131,8 +138,8 @@ std::string base36(std::uint64_t n) {
 Value classifyRule(std::string_view words) {
   std::string text = trim(std::string(words));
   std::string lower = js::lower(text);
-  for (Value kind : {classifyColorForbid(lower), classifyButtonRadius(lower), classifyWeights(lower),
-                     classifyFonts(text), classifyTextMin(lower)})
+  for (Value kind : {classifyColorForbid(lower), classifyButtonRadius(lower),
+                     classifyWeights(lower), classifyFonts(text), classifyTextMin(lower)})
     if (kind.isDefined()) return kind;
   return Value::object({{"kind", "note"}, {"params", Value(Object{})}});
 }

@@ -16,9 +16,15 @@ namespace vexa {
 
 namespace {
 
-bool isLowerOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isLowerOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+bool isCapital(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool isLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
 
 std::string valueText(const Value& v) {
   if (v.isString()) return v.asString();
@@ -64,9 +70,12 @@ std::string tokenIdFor(std::string_view name) {
       // A stretch of dashes and dots is one dot if it holds one, else itself.
       std::size_t j = i;
       bool hasDot = false;
-      for (; j < runs.size() && (runs[j] == '-' || runs[j] == '.'); ++j) hasDot = hasDot || runs[j] == '.';
-      if (hasDot) dotted.push_back('.');
-      else dotted.append(runs, i, j - i);
+      for (; j < runs.size() && (runs[j] == '-' || runs[j] == '.'); ++j)
+        hasDot = hasDot || runs[j] == '.';
+      if (hasDot)
+        dotted.push_back('.');
+      else
+        dotted.append(runs, i, j - i);
       i = j;
     } else {
       dotted.push_back(runs[i++]);
@@ -74,7 +83,8 @@ std::string tokenIdFor(std::string_view name) {
   }
   std::size_t start = dotted.find_first_not_of("-.");
   std::size_t end = dotted.find_last_not_of("-.");
-  std::string id = start == std::string::npos ? std::string() : dotted.substr(start, end - start + 1);
+  std::string id =
+      start == std::string::npos ? std::string() : dotted.substr(start, end - start + 1);
   if (id.size() > 64) id.resize(64);
 
   // Step 3: ids start with a letter.
@@ -150,7 +160,8 @@ std::vector<ThemeAxis> themeAxes(const Value& document, const Libraries& librari
 
 Value defaultTheme(const Value& document, const Libraries& libraries) {
   Object theme;
-  for (const ThemeAxis& axis : themeAxes(document, libraries)) theme.set(axis.key, Value(axis.values[0]));
+  for (const ThemeAxis& axis : themeAxes(document, libraries))
+    theme.set(axis.key, Value(axis.values[0]));
   return Value(std::move(theme));
 }
 
@@ -158,8 +169,8 @@ Value restoreTheme(const Value& saved, const Value& document, const Libraries& l
   Object theme;
   for (const ThemeAxis& axis : themeAxes(document, libraries)) {
     const Value& choice = saved[axis.key];
-    bool valid = choice.isString() &&
-                 std::find(axis.values.begin(), axis.values.end(), choice.asString()) != axis.values.end();
+    bool valid = choice.isString() && std::find(axis.values.begin(), axis.values.end(),
+                                                choice.asString()) != axis.values.end();
     theme.set(axis.key, valid ? choice : Value(axis.values[0]));
   }
   return Value(std::move(theme));
@@ -195,7 +206,8 @@ Value pickThemedValue(const Value& value, const Value& theme) {
       continue;
     }
     bool matches = true;
-    for (const auto& [axis, wanted] : entryTheme.asObject()) matches = matches && theme[axis] == wanted;
+    for (const auto& [axis, wanted] : entryTheme.asObject())
+      matches = matches && theme[axis] == wanted;
     if (matches) return entry["value"];
   }
   if (fallback) return *fallback;
@@ -212,7 +224,8 @@ ThemedValueParts splitThemedValue(const Value& value) {
   std::size_t defaultAt = entries.size();
   for (std::size_t i = 0; i < entries.size() && defaultAt == entries.size(); ++i) {
     const Value& entry = entries[i];
-    if (entry.isObject() && entry.has("value") && (!entry["theme"].isObject() || entry["theme"].size() == 0))
+    if (entry.isObject() && entry.has("value") &&
+        (!entry["theme"].isObject() || entry["theme"].size() == 0))
       defaultAt = i;
   }
   if (defaultAt == entries.size()) defaultAt = 0;
@@ -222,13 +235,15 @@ ThemedValueParts splitThemedValue(const Value& value) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i == defaultAt) continue;
     const Value& entry = entries[i];
-    if (entry.isObject() && entry.has("value") && entry["theme"].isObject() && entry["theme"].size() > 0)
+    if (entry.isObject() && entry.has("value") && entry["theme"].isObject() &&
+        entry["theme"].size() > 0)
       parts.whens.emplace_back(entry["theme"], entry["value"]);
   }
   return parts;
 }
 
-Value joinThemedValue(const Value& defaultValue, const std::vector<std::pair<Value, Value>>& whens) {
+Value joinThemedValue(const Value& defaultValue,
+                      const std::vector<std::pair<Value, Value>>& whens) {
   if (whens.empty()) return defaultValue;
   Array entries{Value::object({{"value", defaultValue}})};
   for (const auto& [theme, value] : whens)
@@ -246,12 +261,14 @@ bool isReference(const Value& value) {
 Value resolveValue(const Value& value, const Value& variableTable, int depth) {
   if (depth > kMaxReferenceDepth) return value;
   if (isReference(value)) {
-    const Value* entry = variableTable.asObject().find(std::string_view(value.asString()).substr(1));
+    const Value* entry =
+        variableTable.asObject().find(std::string_view(value.asString()).substr(1));
     if (!entry) return value;
     return resolveValue((*entry)["value"], variableTable, depth + 1);
   }
   if (value.isArray())
-    return detail::mapList(value, [&](const Value& v) { return resolveValue(v, variableTable, depth + 1); });
+    return detail::mapList(
+        value, [&](const Value& v) { return resolveValue(v, variableTable, depth + 1); });
   if (value.isObject()) {
     const Object& fields = value.asObject();
     std::optional<Object> changed;
@@ -279,19 +296,21 @@ namespace {
 
 // One document's variables into the table: themed for its active theme,
 // resolved against its own variables only.
-void addVariables(const Value& document, const Value& theme, const std::string& prefix, Object& table) {
+void addVariables(const Value& document, const Value& theme, const std::string& prefix,
+                  Object& table) {
   const Value& variables = document["variables"];
   if (!variables.isObject() || variables.size() == 0) return;
   Object picked;
   picked.reserve(variables.size());
   for (const auto& [name, variable] : variables.asObject()) {
     const Value& raw = variable.isObject() ? variable["value"] : variable;
-    picked.set(name, Value::object({{"type", variable["type"]}, {"value", pickThemedValue(raw, theme)}}));
+    picked.set(name,
+               Value::object({{"type", variable["type"]}, {"value", pickThemedValue(raw, theme)}}));
   }
   Value own(std::move(picked));
   for (const auto& [name, entry] : own.asObject())
-    table.set(prefix + name,
-              Value::object({{"type", entry["type"]}, {"value", resolveValue(entry["value"], own)}}));
+    table.set(prefix + name, Value::object({{"type", entry["type"]},
+                                            {"value", resolveValue(entry["value"], own)}}));
 }
 
 }  // namespace
@@ -359,7 +378,8 @@ std::string hslToRgba(std::string_view color) {
   if (parts.size() != 3 && parts.size() != 4) return std::string(color);
   auto number = [](std::string text, bool& ok) {
     for (const char* unit : {"deg", "%"})
-      if (text.size() > std::strlen(unit) && text.compare(text.size() - std::strlen(unit), std::string::npos, unit) == 0)
+      if (text.size() > std::strlen(unit) &&
+          text.compare(text.size() - std::strlen(unit), std::string::npos, unit) == 0)
         text.resize(text.size() - std::strlen(unit));
     char* end = nullptr;
     double n = std::strtod(text.c_str(), &end);
@@ -412,19 +432,21 @@ ThemeContext themeForNode(const Value& node, const ThemeContext& context) {
   Object theme = context.theme.asObject();
   bool any = false;
   for (const auto& [key, value] : forced.asObject()) {
-    if (context.forceTheme && (key == "mode" || key == "palette" || endsWith(key, ":mode") ||
-                               endsWith(key, ":palette")))
+    if (context.forceTheme &&
+        (key == "mode" || key == "palette" || endsWith(key, ":mode") || endsWith(key, ":palette")))
       continue;
     any = true;
     theme.set(key, value);
     std::string prefix = context.alias + ":";
-    if (!context.alias.empty() && key.rfind(prefix, 0) == 0) theme.set(key.substr(prefix.size()), value);
+    if (!context.alias.empty() && key.rfind(prefix, 0) == 0)
+      theme.set(key.substr(prefix.size()), value);
   }
   if (!any) return context;
   ThemeContext next = context;
   next.theme = Value(std::move(theme));
   static const Libraries kNone;
-  next.variables = variableTable(next.document, next.theme, next.libraries ? *next.libraries : kNone, next.alias);
+  next.variables = variableTable(next.document, next.theme,
+                                 next.libraries ? *next.libraries : kNone, next.alias);
   return next;
 }
 

@@ -46,7 +46,7 @@ class TokenIdPlan {
 // Themes
 
 struct ThemeAxis {
-  std::string key;  // axis name, or alias:axis for a library's axis
+  std::string key;                  // axis name, or alias:axis for a library's axis
   std::vector<std::string> values;  // the first is the default
 };
 // The document's axes, then each library's axes; axes without values skipped.
@@ -107,12 +107,12 @@ std::string hslToRgba(std::string_view color);
 
 // What drawing a subtree needs to resolve values.
 struct ThemeContext {
-  Value document;                         // the document being drawn (a library for its components)
-  const Libraries* libraries = nullptr;   // never null when used
-  std::string alias;                      // the library alias when drawing inside a library component
-  Value theme;                            // the active theme
-  Value variables;                        // variableTable(document, theme, libraries, alias)
-  bool forceTheme = false;                // the editor's force-theme switch
+  Value document;                        // the document being drawn (a library for its components)
+  const Libraries* libraries = nullptr;  // never null when used
+  std::string alias;        // the library alias when drawing inside a library component
+  Value theme;              // the active theme
+  Value variables;          // variableTable(document, theme, libraries, alias)
+  bool forceTheme = false;  // the editor's force-theme switch
 };
 ThemeContext makeThemeContext(const Value& document, const Libraries& libraries, const Value& theme,
                               std::string_view alias = {}, bool forceTheme = false);

@@ -36,9 +36,9 @@ Value replaceAt(const Value& list, const std::size_t* positions, std::size_t dep
                 const std::function<Value(const Value&)>& f) {
   std::size_t at = positions[0];
   const Value& node = list[at];
-  Value replaced = depth == 1 ? f(node)
-                              : node.with("children", replaceAt(node["children"], positions + 1,
-                                                                depth - 1, f));
+  Value replaced =
+      depth == 1 ? f(node)
+                 : node.with("children", replaceAt(node["children"], positions + 1, depth - 1, f));
   return list.withAt(at, std::move(replaced));
 }
 
@@ -76,7 +76,8 @@ struct TreeIndex {
     std::uint32_t position;
   };
   std::vector<Entry> entries;
-  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> byUid;  // first in depth-first order
+  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>>
+      byUid;  // first in depth-first order
 };
 
 void indexChildren(const Value& node, std::int32_t parent, TreeIndex& index) {
@@ -220,13 +221,16 @@ std::optional<NodeLocation> locateNode(const Value& document, std::string_view u
 
 namespace {
 
-const char* listKey(NodeList list) { return list == NodeList::Children ? "children" : "components"; }
+const char* listKey(NodeList list) {
+  return list == NodeList::Children ? "children" : "components";
+}
 
 Value replaceNode(const Value& document, const NodeLocation& at,
                   const std::function<Value(const Value&)>& f) {
   const char* key = listKey(at.list);
   const auto& positions = at.found.positions;
-  return document.with(key, detail::replaceAt(document[key], positions.data(), positions.size(), f));
+  return document.with(key,
+                       detail::replaceAt(document[key], positions.data(), positions.size(), f));
 }
 
 Value withoutAt(const Value& list, std::size_t index) {
@@ -249,9 +253,13 @@ std::string kindWord(const Value& node) {
 
 }  // namespace
 
-Value newDocument() { return Value::object({{"version", "3.0"}, {"children", Value(Array{})}}); }
+Value newDocument() {
+  return Value::object({{"version", "3.0"}, {"children", Value(Array{})}});
+}
 
-bool isContainer(const Value& node) { return detail::isContainerType(detail::typeOf(node)); }
+bool isContainer(const Value& node) {
+  return detail::isContainerType(detail::typeOf(node));
+}
 
 Value updateNode(const Value& document, std::string_view uid,
                  const std::function<Value(const Value&)>& change) {
@@ -290,11 +298,10 @@ Value removeNode(const Value& document, std::string_view uid) {
   const char* key = listKey(at->list);
   const auto& positions = at->found.positions;
   if (positions.size() == 1) return document.with(key, withoutAt(document[key], positions[0]));
-  Value list = detail::replaceAt(document[key], positions.data(), positions.size() - 1,
-                                 [&](const Value& parent) {
-                                   return parent.with("children",
-                                                      withoutAt(parent["children"], positions.back()));
-                                 });
+  Value list = detail::replaceAt(
+      document[key], positions.data(), positions.size() - 1, [&](const Value& parent) {
+        return parent.with("children", withoutAt(parent["children"], positions.back()));
+      });
   return document.with(key, list);
 }
 

@@ -35,9 +35,12 @@ Reply Reply::failure(std::string message) {
 
 std::string Reply::wire() const {
   switch (kind_) {
-    case Kind::Value: return toJson(value_);
-    case Kind::Bytes: return text_;
-    case Kind::Failure: return toJson(Value(text_));
+    case Kind::Value:
+      return toJson(value_);
+    case Kind::Bytes:
+      return text_;
+    case Kind::Failure:
+      return toJson(Value(text_));
   }
   return "null";
 }
@@ -46,22 +49,32 @@ namespace {
 
 const char* typeName(ArgType type) {
   switch (type) {
-    case ArgType::String: return "a string";
-    case ArgType::Boolean: return "a boolean";
-    case ArgType::Number: return "a number";
-    case ArgType::UnsignedInteger: return "an unsigned integer";
-    case ArgType::StringList: return "a list of strings";
-    case ArgType::Object: return "an object";
-    case ArgType::Any: return "a value";
+    case ArgType::String:
+      return "a string";
+    case ArgType::Boolean:
+      return "a boolean";
+    case ArgType::Number:
+      return "a number";
+    case ArgType::UnsignedInteger:
+      return "an unsigned integer";
+    case ArgType::StringList:
+      return "a list of strings";
+    case ArgType::Object:
+      return "an object";
+    case ArgType::Any:
+      return "a value";
   }
   return "a value";
 }
 
 bool matches(const Value& v, ArgType type) {
   switch (type) {
-    case ArgType::String: return v.isString();
-    case ArgType::Boolean: return v.isBool();
-    case ArgType::Number: return v.isNumber();
+    case ArgType::String:
+      return v.isString();
+    case ArgType::Boolean:
+      return v.isBool();
+    case ArgType::Number:
+      return v.isNumber();
     case ArgType::UnsignedInteger: {
       double n = v.asNumber(-1);
       return v.isNumber() && n >= 0 && n == static_cast<double>(static_cast<std::uint64_t>(n));
@@ -72,8 +85,10 @@ bool matches(const Value& v, ArgType type) {
         if (!item.isString()) return false;
       return true;
     }
-    case ArgType::Object: return v.isObject();
-    case ArgType::Any: return true;
+    case ArgType::Object:
+      return v.isObject();
+    case ArgType::Any:
+      return true;
   }
   return false;
 }
@@ -94,7 +109,9 @@ void Dispatcher::add(Command command) {
   commands_[name] = std::make_shared<const Command>(std::move(command));
 }
 
-bool Dispatcher::has(std::string_view name) const { return find(name) != nullptr; }
+bool Dispatcher::has(std::string_view name) const {
+  return find(name) != nullptr;
+}
 
 std::shared_ptr<const Command> Dispatcher::find(std::string_view name) const {
   std::lock_guard guard(lock_);
@@ -108,8 +125,7 @@ std::optional<std::string> Dispatcher::check(const std::string& name,
   if (!command) return "Unknown command: " + name;
   // A bytes command judges its own body; the failure text is its own.
   if (command->takesBody) return std::nullopt;
-  if (request.body)
-    return "Command " + name + " takes named arguments, not a bytes body.";
+  if (request.body) return "Command " + name + " takes named arguments, not a bytes body.";
   for (const ArgSpec& spec : command->args) {
     const Value& v = request.args[spec.name];
     if (v.isNullish()) {
@@ -123,8 +139,7 @@ std::optional<std::string> Dispatcher::check(const std::string& name,
   return std::nullopt;
 }
 
-void Dispatcher::call(const std::string& name, Request request,
-                      std::function<void(Reply)> done) {
+void Dispatcher::call(const std::string& name, Request request, std::function<void(Reply)> done) {
   auto answer = [done = std::move(done)](Reply reply) {
     postToMain([done, reply = std::move(reply)] { done(reply); });
   };

@@ -45,8 +45,9 @@ std::string ErrorReports::capture(std::string_view kind, std::string_view messag
                                 {"kind", std::string(kind)},
                                 {"message", std::string(message)},
                                 {"breadcrumbs", Value(std::move(crumbs))}});
-  std::string path = (fs::path(folder_) / (std::to_string(ms) + "-" + std::to_string(::getpid()) +
-                                           ".json")).string();
+  std::string path =
+      (fs::path(folder_) / (std::to_string(ms) + "-" + std::to_string(::getpid()) + ".json"))
+          .string();
   return files::writeAtomically(path, toJson(report, 2)) ? path : "";
 }
 

@@ -66,7 +66,8 @@ void Host::quitMenuItem() {
 
 void Host::stopSignal(bool headless) {
   if (headless && stopHeldBack_) {
-    std::fputs("[vexa] stopped again while unsaved changes wait; quitting without saving them\n", stderr);
+    std::fputs("[vexa] stopped again while unsaved changes wait; quitting without saving them\n",
+               stderr);
     exitProcess(0);
     return;
   }
@@ -99,8 +100,8 @@ void Host::addStartupCommands() {
   Dispatcher& c = commands_;
   c.add({"app_info", {}, Runs::Main, [this](const Request&) -> Reply {
            std::optional<McpAddress> mcp = mcp_.address.get();
-           Value mcpValue = mcp ? Value::object({{"url", mcp->url}, {"token", mcp->token}})
-                                : Value::null();
+           Value mcpValue =
+               mcp ? Value::object({{"url", mcp->url}, {"token", mcp->token}}) : Value::null();
            return Value::object({{"version", kAppVersion},
                                  {"platform", platform::name()},
                                  {"appData", folders_.appData},
@@ -130,20 +131,27 @@ void Host::addStartupCommands() {
            log_.line(r.args["line"].asString());
            return Value::null();
          }});
-  c.add({"read_log", {}, Runs::Main, [this](const Request&) -> Reply { return Value(log_.read()); }});
-  c.add({"set_error_reports", {{"on", ArgType::Boolean}}, Runs::Main,
+  c.add(
+      {"read_log", {}, Runs::Main, [this](const Request&) -> Reply { return Value(log_.read()); }});
+  c.add({"set_error_reports",
+         {{"on", ArgType::Boolean}},
+         Runs::Main,
          [this](const Request& r) -> Reply {
            ErrorReports::setEnabled(folders_.marker, r.args["on"].asBool());
            return Value::null();
          }});
-  c.add({"set_recent_files", {{"paths", ArgType::StringList}}, Runs::Main,
+  c.add({"set_recent_files",
+         {{"paths", ArgType::StringList}},
+         Runs::Main,
          [this](const Request& r) -> Reply {
            std::vector<std::string> paths;
            for (const Value& p : r.args["paths"].asArray()) paths.push_back(p.asString());
            state_.recentFiles.set(std::move(paths));
            return Value::null();
          }});
-  c.add({"set_menu_layout", {{"layout", ArgType::String}}, Runs::Main,
+  c.add({"set_menu_layout",
+         {{"layout", ArgType::String}},
+         Runs::Main,
          [this](const Request& r) -> Reply {
            state_.menuLayout.set(r.args["layout"].asString());
            return Value::null();

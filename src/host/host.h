@@ -58,7 +58,7 @@ void claimMainThread();
 // One call's input: the argument object, or a raw bytes body with headers.
 struct Request {
   Value args = Value::object({});
-  std::optional<std::string> body;           // raw bytes (write_bytes)
+  std::optional<std::string> body;             // raw bytes (write_bytes)
   std::map<std::string, std::string> headers;  // header name (lower case) -> value
 
   Request() = default;

@@ -15,12 +15,18 @@ gboolean runTask(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void freeTask(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void freeTask(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
 }  // namespace
 
-void claimMainThread() { gMainThread = std::this_thread::get_id(); }
+void claimMainThread() {
+  gMainThread = std::this_thread::get_id();
+}
 
-bool onMainThread() { return gMainThread.load() == std::this_thread::get_id(); }
+bool onMainThread() {
+  return gMainThread.load() == std::this_thread::get_id();
+}
 
 void postToMain(std::function<void()> task) {
   // Idle sources of one priority run in the order they were added, which keeps

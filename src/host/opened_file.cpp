@@ -26,7 +26,9 @@ bool endsWith(const std::string& s, std::string_view tail) {
 
 }  // namespace
 
-Value OpenedFile::toValue() const { return Value::object({{"path", path}, {"content", content}}); }
+Value OpenedFile::toValue() const {
+  return Value::object({{"path", path}, {"content", content}});
+}
 
 std::optional<OpenedFile> readOpenedFile(const std::string& path) {
   std::string ext = lowerExtension(path);

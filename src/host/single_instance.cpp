@@ -119,8 +119,8 @@ void SingleInstance::listen(std::function<void(std::vector<std::string>)> onLaun
       // Only this user may hand over arguments.
       ucred peer{};
       socklen_t len = sizeof peer;
-      bool sameUser = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 &&
-                      peer.uid == ::getuid();
+      bool sameUser =
+          ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &len) == 0 && peer.uid == ::getuid();
       std::string line = sameUser ? readLine(client, kHandOverTimeoutMs) : "";
       JsonParse parsed = parseJson(line.substr(0, line.find('\n')));
       if (sameUser && parsed.ok() && parsed.value.isArray()) {

@@ -31,7 +31,9 @@ void indexLayers(Laid& laid, const draw::Layer& l, const Value& node, const draw
   }
 }
 
-bool isSceneNode(const Value& v) { return v.isObject(); }
+bool isSceneNode(const Value& v) {
+  return v.isObject();
+}
 
 }  // namespace
 
@@ -94,7 +96,8 @@ void Renderer::Impl::paintRoots(cairo_t* cr, const draw::PaintOptions& options) 
   for (auto& root : roots) draw::paintLayer(cr, laid(*root).layer, options);
 }
 
-std::vector<const draw::Layer*> Renderer::Impl::layersOf(const std::string& key, const Laid** owner) {
+std::vector<const draw::Layer*> Renderer::Impl::layersOf(const std::string& key,
+                                                         const Laid** owner) {
   for (auto& root : roots) {
     const Laid& l = laid(*root);
     auto it = l.byKey.find(key);
@@ -146,13 +149,16 @@ Status Renderer::updateScene(const std::vector<int>& order, const std::vector<Va
       return fail("root index " + std::to_string(index) + " is out of range");
     }
   }
-  while (nextFresh < fresh.size()) next.push_back(std::make_shared<Root>(Root{fresh[nextFresh++], nullptr}));
+  while (nextFresh < fresh.size())
+    next.push_back(std::make_shared<Root>(Root{fresh[nextFresh++], nullptr}));
   impl_->roots = std::move(next);
   impl_->changed();
   return done();
 }
 
-std::size_t Renderer::rootCount() const { return impl_->roots.size(); }
+std::size_t Renderer::rootCount() const {
+  return impl_->roots.size();
+}
 
 std::vector<Value> Renderer::roots() const {
   std::vector<Value> out;
@@ -175,7 +181,9 @@ bool Renderer::sceneRestore(const std::string& name) {
   return true;
 }
 
-void Renderer::sceneDrop(const std::string& name) { impl_->stash.erase(name); }
+void Renderer::sceneDrop(const std::string& name) {
+  impl_->stash.erase(name);
+}
 
 void Renderer::resize(int width, int height) {
   width = std::max(1, width), height = std::max(1, height);
@@ -189,8 +197,8 @@ void Renderer::resize(int width, int height) {
 namespace {
 
 bool sameView(const View& a, const View& b) {
-  return a.panX == b.panX && a.panY == b.panY && a.zoom == b.zoom && a.dpr == b.dpr && a.width == b.width &&
-         a.height == b.height;
+  return a.panX == b.panX && a.panY == b.panY && a.zoom == b.zoom && a.dpr == b.dpr &&
+         a.width == b.width && a.height == b.height;
 }
 
 void applyView(cairo_t* cr, const View& v) {
@@ -203,10 +211,11 @@ void applyView(cairo_t* cr, const View& v) {
 }  // namespace
 
 bool Renderer::draw(const View& view) {
-  if (!impl_->backing) resize(static_cast<int>(std::lround(view.width * view.dpr)),
-                              static_cast<int>(std::lround(view.height * view.dpr)));
-  if (impl_->frameValid && impl_->frameVersion == impl_->version && sameView(impl_->frameView, view) &&
-      impl_->roots.empty() == false) {
+  if (!impl_->backing)
+    resize(static_cast<int>(std::lround(view.width * view.dpr)),
+           static_cast<int>(std::lround(view.height * view.dpr)));
+  if (impl_->frameValid && impl_->frameVersion == impl_->version &&
+      sameView(impl_->frameView, view) && impl_->roots.empty() == false) {
     // Fonts may have arrived since: then the roots must be laid out again.
     bool stale = false;
     std::uint64_t generation = text::fontGeneration();
@@ -230,7 +239,9 @@ bool Renderer::draw(const View& view) {
   return true;
 }
 
-cairo_surface_t* Renderer::frame() const { return impl_->backing; }
+cairo_surface_t* Renderer::frame() const {
+  return impl_->backing;
+}
 
 void Renderer::drawTo(cairo_t* cr, const View& view) {
   cairo_save(cr);
@@ -260,9 +271,11 @@ bool Renderer::addImage(const std::string& key, std::string bytes) {
   return ok;
 }
 
-void Renderer::addScaled(const std::string& key, int level, int width, int height, const std::vector<std::uint8_t>& rgba,
-                         int naturalWidth, int naturalHeight) {
-  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return;
+void Renderer::addScaled(const std::string& key, int level, int width, int height,
+                         const std::vector<std::uint8_t>& rgba, int naturalWidth,
+                         int naturalHeight) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
+    return;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
@@ -286,11 +299,17 @@ void Renderer::removeImage(const std::string& key) {
   impl_->changed();
 }
 
-void Renderer::markMediaUnreadable(const std::string& key) { impl_->media.markUnreadable(key); }
+void Renderer::markMediaUnreadable(const std::string& key) {
+  impl_->media.markUnreadable(key);
+}
 
-std::vector<std::string> Renderer::mediaRequests() const { return impl_->media.requests(); }
+std::vector<std::string> Renderer::mediaRequests() const {
+  return impl_->media.requests();
+}
 
-bool Renderer::mediaPending() const { return !impl_->media.requests().empty(); }
+bool Renderer::mediaPending() const {
+  return !impl_->media.requests().empty();
+}
 
 namespace {
 
@@ -311,7 +330,8 @@ std::set<std::string> Renderer::mediaInUse() const {
   return out;
 }
 
-Status Renderer::addFont(const std::string& family, const std::string& subset, int weight, const std::string& bytes) {
+Status Renderer::addFont(const std::string& family, const std::string& subset, int weight,
+                         const std::string& bytes) {
   return text::addFont(family, subset, weight, bytes);
 }
 

@@ -111,7 +111,8 @@ class Renderer {
   // The layer's own shape in world coordinates, as SVG path data.
   std::optional<std::string> outline(const std::string& key) const;
   // What the layer draws as one outline (with its children and text).
-  std::optional<std::string> outlineDrawn(const std::string& key, const OutlineOptions& options = {}) const;
+  std::optional<std::string> outlineDrawn(const std::string& key,
+                                          const OutlineOptions& options = {}) const;
   // The boolean of SVG paths in order ("union", "subtract", "intersect",
   // "exclude"); fails on an unknown operation.
   static Result<std::string> boolean(const std::vector<std::string>& paths, const std::string& op);
@@ -122,8 +123,8 @@ class Renderer {
   bool addImage(const std::string& key, std::string bytes);
   // A picture decoded elsewhere, at `level` (natural size / 2^level), as
   // straight RGBA rows.
-  void addScaled(const std::string& key, int level, int width, int height, const std::vector<std::uint8_t>& rgba,
-                 int naturalWidth, int naturalHeight);
+  void addScaled(const std::string& key, int level, int width, int height,
+                 const std::vector<std::uint8_t>& rgba, int naturalWidth, int naturalHeight);
   void removeImage(const std::string& key);
   void markMediaUnreadable(const std::string& key);
   // Keys the last draws asked for that the renderer does not have.
@@ -131,7 +132,8 @@ class Renderer {
   bool mediaPending() const;
   // Media keys the current and stashed scenes use.
   std::set<std::string> mediaInUse() const;
-  Status addFont(const std::string& family, const std::string& subset, int weight, const std::string& bytes);
+  Status addFont(const std::string& family, const std::string& subset, int weight,
+                 const std::string& bytes);
   // Text measures changed: every root is laid out again before its next use.
   void fontsChanged();
 
@@ -139,10 +141,12 @@ class Renderer {
   // The world rectangle at `scale` as straight RGBA rows [firstRow, firstRow +
   // rowCount) (all rows when rowCount < 0); `opaque` lays it on white; with
   // `onlyKeys` only those layers (and their descendants) are drawn.
-  RgbaImage renderRgba(const geometry::Rect& rect, double scale, int firstRow = 0, int rowCount = -1,
-                       bool opaque = false, const std::set<std::string>* onlyKeys = nullptr);
+  RgbaImage renderRgba(const geometry::Rect& rect, double scale, int firstRow = 0,
+                       int rowCount = -1, bool opaque = false,
+                       const std::set<std::string>* onlyKeys = nullptr);
   // Encoded picture of the rectangle, drawn in bands; `quality` 0..1.
-  Result<std::string> renderImage(const geometry::Rect& rect, double scale, ImageFormat format, double quality = 0.92,
+  Result<std::string> renderImage(const geometry::Rect& rect, double scale, ImageFormat format,
+                                  double quality = 0.92,
                                   const std::set<std::string>* onlyKeys = nullptr);
   // One PDF page per layer, each showing the layer in its rectangle, as
   // vectors; fails with "PDF export failed".
@@ -155,7 +159,8 @@ class Renderer {
   Result<std::string> renderSvg(const std::string& key, const geometry::Rect& rect);
   // An image's bytes as WebP, scaled down so that its longer side is at most
   // `longestSide` (never up); fails when the bytes are not an image.
-  static Result<std::string> encodeWebp(const std::string& bytes, int longestSide, double quality = 0.92);
+  static Result<std::string> encodeWebp(const std::string& bytes, int longestSide,
+                                        double quality = 0.92);
   // The scene node of a key (for callers that need its fields, such as the
   // export rectangle's growth).
   std::optional<Value> sceneNode(const std::string& key) const;

@@ -17,7 +17,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
   return CAIRO_STATUS_SUCCESS;
 }
 
-int sideAt(double v, double scale) { return std::max(0, static_cast<int>(std::ceil(v * scale - 1e-9))); }
+int sideAt(double v, double scale) {
+  return std::max(0, static_cast<int>(std::ceil(v * scale - 1e-9)));
+}
 
 // Rows per band when a picture is drawn in parts.
 int bandRowsFor(int width) {
@@ -27,8 +29,8 @@ int bandRowsFor(int width) {
 
 }  // namespace
 
-RgbaImage Renderer::renderRgba(const geometry::Rect& rect, double scale, int firstRow, int rowCount, bool opaque,
-                               const std::set<std::string>* onlyKeys) {
+RgbaImage Renderer::renderRgba(const geometry::Rect& rect, double scale, int firstRow, int rowCount,
+                               bool opaque, const std::set<std::string>* onlyKeys) {
   RgbaImage out;
   int width = sideAt(rect.width, scale), height = sideAt(rect.height, scale);
   firstRow = std::clamp(firstRow, 0, height);
@@ -59,28 +61,36 @@ RgbaImage Renderer::renderRgba(const geometry::Rect& rect, double scale, int fir
   const unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < rows; ++y) {
-    auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    auto* row =
+        reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
       std::uint32_t p = row[x];
       unsigned a = p >> 24;
       std::uint8_t* o = &out.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-      auto un = [&](unsigned c) { return a ? static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)) : 0; };
-      o[0] = un((p >> 16) & 255), o[1] = un((p >> 8) & 255), o[2] = un(p & 255), o[3] = static_cast<std::uint8_t>(a);
+      auto un = [&](unsigned c) {
+        return a ? static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a)) : 0;
+      };
+      o[0] = un((p >> 16) & 255), o[1] = un((p >> 8) & 255), o[2] = un(p & 255),
+      o[3] = static_cast<std::uint8_t>(a);
     }
   }
   cairo_surface_destroy(s);
   return out;
 }
 
-Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double scale, ImageFormat format, double quality,
+Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double scale,
+                                          ImageFormat format, double quality,
                                           const std::set<std::string>* onlyKeys) {
   auto fmt = static_cast<media::EncodeFormat>(format);
   int width = sideAt(rect.width, scale), height = sideAt(rect.height, scale);
-  if (width <= 0 || height <= 0) return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) + " images");
+  if (width <= 0 || height <= 0)
+    return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) +
+                " images");
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
-    return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) + " images");
+    return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) +
+                " images");
   }
   draw::PaintOptions options = impl_->paintOptions();
   options.outlineMode = false;
@@ -108,11 +118,12 @@ Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double sca
   return bytes;
 }
 
-Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages, const std::string& title) {
+Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages,
+                                        const std::string& title) {
   if (pages.empty()) return fail("PDF export failed");
   std::string out;
-  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(appendBytes, &out, std::max(1.0, pages[0].rect.width),
-                                                             std::max(1.0, pages[0].rect.height));
+  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+      appendBytes, &out, std::max(1.0, pages[0].rect.width), std::max(1.0, pages[0].rect.height));
   if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(pdf);
     return fail("PDF export failed");
@@ -125,7 +136,9 @@ Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages, const
   options.fast = false;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const auto& page = pages[i];
-    if (i > 0) cairo_pdf_surface_set_size(pdf, std::max(1.0, page.rect.width), std::max(1.0, page.rect.height));
+    if (i > 0)
+      cairo_pdf_surface_set_size(pdf, std::max(1.0, page.rect.width),
+                                 std::max(1.0, page.rect.height));
     std::unordered_set<std::string> only{page.key};
     options.onlyKeys = &only;
     cairo_t* cr = cairo_create(pdf);
@@ -142,9 +155,11 @@ Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages, const
 }
 
 Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::Rect& rect) {
-  if (!(rect.width > 0) || !(rect.height > 0) || impl_->layersOf(key).empty()) return fail("SVG export failed");
+  if (!(rect.width > 0) || !(rect.height > 0) || impl_->layersOf(key).empty())
+    return fail("SVG export failed");
   std::string out;
-  cairo_surface_t* svg = cairo_svg_surface_create_for_stream(appendBytes, &out, rect.width, rect.height);
+  cairo_surface_t* svg =
+      cairo_svg_surface_create_for_stream(appendBytes, &out, rect.width, rect.height);
   if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(svg);
     return fail("SVG export failed");
@@ -169,18 +184,21 @@ Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::
   return out;
 }
 
-Result<std::string> Renderer::encodeWebp(const std::string& bytes, int longestSide, double quality) {
+Result<std::string> Renderer::encodeWebp(const std::string& bytes, int longestSide,
+                                         double quality) {
   auto info = media::probeImage(bytes);
   if (!info) return fail("This webview cannot make WEBP images");
   double longer = std::max(info->width, info->height);
   double scale = longestSide > 0 && longer > longestSide ? longestSide / longer : 1;
   int w = std::max(1, static_cast<int>(std::lround(info->width * scale)));
   int h = std::max(1, static_cast<int>(std::lround(info->height * scale)));
-  cairo_surface_t* decoded = media::decodeImage(bytes, media::levelFor(info->width, info->height, w, h));
+  cairo_surface_t* decoded =
+      media::decodeImage(bytes, media::levelFor(info->width, info->height, w, h));
   if (!decoded) return fail("This webview cannot make WEBP images");
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(out);
-  cairo_scale(cr, double(w) / cairo_image_surface_get_width(decoded), double(h) / cairo_image_surface_get_height(decoded));
+  cairo_scale(cr, double(w) / cairo_image_surface_get_width(decoded),
+              double(h) / cairo_image_surface_get_height(decoded));
   cairo_set_source_surface(cr, decoded, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

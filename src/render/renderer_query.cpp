@@ -16,13 +16,20 @@ namespace {
 
 bool shaped(const draw::Layer& l) {
   switch (l.kind) {
-    case draw::Kind::Frame: case draw::Kind::Rect: case draw::Kind::Ellipse: case draw::Kind::Polygon:
+    case draw::Kind::Frame:
+    case draw::Kind::Rect:
+    case draw::Kind::Ellipse:
+    case draw::Kind::Polygon:
     case draw::Kind::Note:
       return true;
-    case draw::Kind::Path: return l.path.has_value();
-    case draw::Kind::Icon: return !l.glyph && l.path.has_value();
-    case draw::Kind::Group: return l.boolOp.has_value();
-    case draw::Kind::Text: return false;
+    case draw::Kind::Path:
+      return l.path.has_value();
+    case draw::Kind::Icon:
+      return !l.glyph && l.path.has_value();
+    case draw::Kind::Group:
+      return l.boolOp.has_value();
+    case draw::Kind::Text:
+      return false;
   }
   return false;
 }
@@ -50,10 +57,12 @@ bool selfHit(const draw::Layer& l, Point p, double tol) {
   if (!shaped(l)) return false;
   Path shape = draw::shapeOf(l);
   double reach = tol + (l.stroke.visible() ? l.stroke.width / 2 : 0);
-  bool open = (l.kind == draw::Kind::Path || l.kind == draw::Kind::Icon) && l.path && l.path->strokeOnly;
+  bool open =
+      (l.kind == draw::Kind::Path || l.kind == draw::Kind::Icon) && l.path && l.path->strokeOnly;
   if (!open && (!l.fills.empty() || l.kind == draw::Kind::Frame || l.kind == draw::Kind::Note ||
                 l.kind == draw::Kind::Group)) {
-    auto rule = l.path && l.path->evenOdd ? geometry::FillRule::EvenOdd : geometry::FillRule::NonZero;
+    auto rule =
+        l.path && l.path->evenOdd ? geometry::FillRule::EvenOdd : geometry::FillRule::NonZero;
     if (shape.contains(p, rule)) return true;
   }
   // Open icon outlines are stroked in their view box: widen by that scale.
@@ -66,12 +75,19 @@ void appendCairoPath(Path& out, cairo_path_t* path) {
   for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
     const cairo_path_data_t* d = &path->data[i];
     switch (d->header.type) {
-      case CAIRO_PATH_MOVE_TO: out.moveTo({d[1].point.x, d[1].point.y}); break;
-      case CAIRO_PATH_LINE_TO: out.lineTo({d[1].point.x, d[1].point.y}); break;
-      case CAIRO_PATH_CURVE_TO:
-        out.cubicTo({d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y}, {d[3].point.x, d[3].point.y});
+      case CAIRO_PATH_MOVE_TO:
+        out.moveTo({d[1].point.x, d[1].point.y});
         break;
-      case CAIRO_PATH_CLOSE_PATH: out.close(); break;
+      case CAIRO_PATH_LINE_TO:
+        out.lineTo({d[1].point.x, d[1].point.y});
+        break;
+      case CAIRO_PATH_CURVE_TO:
+        out.cubicTo({d[1].point.x, d[1].point.y}, {d[2].point.x, d[2].point.y},
+                    {d[3].point.x, d[3].point.y});
+        break;
+      case CAIRO_PATH_CLOSE_PATH:
+        out.close();
+        break;
     }
   }
 }
@@ -133,7 +149,8 @@ std::vector<Hit> Renderer::hit(double x, double y, double tolerance) const {
       if (!l.synthetic && selfHit(l, p, t)) out.push_back({l.key, l.sel.empty() ? l.key : l.sel});
     }
   } walker{*impl_, world, tolerance, out};
-  for (auto it = impl_->roots.rbegin(); it != impl_->roots.rend(); ++it) walker.visit(impl_->laid(**it).layer, Affine{});
+  for (auto it = impl_->roots.rbegin(); it != impl_->roots.rend(); ++it)
+    walker.visit(impl_->laid(**it).layer, Affine{});
   return out;
 }
 
@@ -153,7 +170,8 @@ std::vector<Hit> Renderer::query(const geometry::Rect& rect) const {
       if (b.intersects(rect)) out.push_back({l.key, l.sel.empty() ? l.key : l.sel});
     }
   } walker{*impl_, rect, out};
-  for (auto it = impl_->roots.rbegin(); it != impl_->roots.rend(); ++it) walker.visit(impl_->laid(**it).layer, Affine{});
+  for (auto it = impl_->roots.rbegin(); it != impl_->roots.rend(); ++it)
+    walker.visit(impl_->laid(**it).layer, Affine{});
   return out;
 }
 
@@ -163,7 +181,8 @@ std::vector<std::pair<std::string, geometry::Rect>> Renderer::allBounds() const 
   for (auto& r : impl_->roots) {
     const Laid& l = impl_->laid(*r);
     for (const auto& kb : layout::flattenBoxes(l.input, l.boxes))
-      if (kb.key.find('#') == std::string::npos && seen.insert(kb.key).second) out.push_back({kb.key, {kb.world.x, kb.world.y, kb.world.width, kb.world.height}});
+      if (kb.key.find('#') == std::string::npos && seen.insert(kb.key).second)
+        out.push_back({kb.key, {kb.world.x, kb.world.y, kb.world.width, kb.world.height}});
   }
   return out;
 }
@@ -194,11 +213,14 @@ std::optional<std::string> Renderer::outline(const std::string& key) const {
   Affine world = impl_->worldMatrix(*owner, l);
   if (l->kind == draw::Kind::Text || (l->kind == draw::Kind::Icon && l->glyph))
     return geometry::toSvgPath(textOutline(*l, world));
-  Path shape = shaped(*l) ? draw::shapeOf(*l) : geometry::roundedRect({0, 0, l->box.width, l->box.height}, {0, 0, 0, 0});
+  Path shape = shaped(*l)
+                   ? draw::shapeOf(*l)
+                   : geometry::roundedRect({0, 0, l->box.width, l->box.height}, {0, 0, 0, 0});
   return geometry::toSvgPath(shape.transformed(world));
 }
 
-std::optional<std::string> Renderer::outlineDrawn(const std::string& key, const OutlineOptions& options) const {
+std::optional<std::string> Renderer::outlineDrawn(const std::string& key,
+                                                  const OutlineOptions& options) const {
   const Laid* owner = nullptr;
   auto layers = impl_->layersOf(key, &owner);
   if (layers.empty()) return std::nullopt;
@@ -207,9 +229,11 @@ std::optional<std::string> Renderer::outlineDrawn(const std::string& key, const 
     const OutlineOptions& options;
     Path& all;
     void visit(const draw::Layer& l, const Affine& m, bool top) {
-      if ((l.kind == draw::Kind::Text || (l.kind == draw::Kind::Icon && l.glyph)) && options.includeText) {
+      if ((l.kind == draw::Kind::Text || (l.kind == draw::Kind::Icon && l.glyph)) &&
+          options.includeText) {
         all.append(textOutline(l, m));
-      } else if (shaped(l) && !(l.kind == draw::Kind::Frame && !top && l.fills.empty() && !l.stroke.visible())) {
+      } else if (shaped(l) &&
+                 !(l.kind == draw::Kind::Frame && !top && l.fills.empty() && !l.stroke.visible())) {
         all.append(draw::shapeOf(l).transformed(m));
       }
       if (!options.includeChildren || (l.kind == draw::Kind::Group && l.boolOp)) return;
@@ -222,14 +246,19 @@ std::optional<std::string> Renderer::outlineDrawn(const std::string& key, const 
   return geometry::toSvgPath(all);
 }
 
-Result<std::string> Renderer::boolean(const std::vector<std::string>& paths, const std::string& op) {
+Result<std::string> Renderer::boolean(const std::vector<std::string>& paths,
+                                      const std::string& op) {
   auto which = geometry::booleanOpFromName(op);
-  if (!which) return fail("Unknown boolean operation \"" + op + "\": use union, subtract, intersect or exclude.");
+  if (!which)
+    return fail("Unknown boolean operation \"" + op +
+                "\": use union, subtract, intersect or exclude.");
   std::vector<Path> parsed;
   for (const auto& d : paths) parsed.push_back(geometry::parseSvgPath(d).path);
   return geometry::toSvgPath(geometry::booleanOp(parsed, *which));
 }
 
-std::string Renderer::normalizePath(const std::string& d) { return geometry::toSvgPath(geometry::parseSvgPath(d).path); }
+std::string Renderer::normalizePath(const std::string& d) {
+  return geometry::toSvgPath(geometry::parseSvgPath(d).path);
+}
 
 }  // namespace vexa::render

@@ -17,7 +17,8 @@ const double kAccent[3] = {0.051, 0.6, 1.0};  // #0d99ff
 
 }  // namespace
 
-CanvasView::CanvasView(Editor& editor, std::function<void(const std::string&)> log, const file::AssetStore* assets)
+CanvasView::CanvasView(Editor& editor, std::function<void(const std::string&)> log,
+                       const file::AssetStore* assets)
     : editor_(editor), canvas_(std::move(log), assets) {
   add_css_class("canvas");
   set_hexpand(true);
@@ -34,7 +35,8 @@ CanvasView::CanvasView(Editor& editor, std::function<void(const std::string&)> l
   dragGesture_ = Gtk::GestureDrag::create();
   dragGesture_->set_button(GDK_BUTTON_PRIMARY);
   dragGesture_->signal_drag_begin().connect([this](double x, double y) { onDragBegin(x, y); });
-  dragGesture_->signal_drag_update().connect([this](double dx, double dy) { onDragUpdate(dx, dy); });
+  dragGesture_->signal_drag_update().connect(
+      [this](double dx, double dy) { onDragUpdate(dx, dy); });
   dragGesture_->signal_drag_end().connect([this](double dx, double dy) { onDragEnd(dx, dy); });
   add_controller(dragGesture_);
 
@@ -51,7 +53,8 @@ CanvasView::CanvasView(Editor& editor, std::function<void(const std::string&)> l
 
   scroll_ = Gtk::EventControllerScroll::create();
   scroll_->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
-  scroll_->signal_scroll().connect([this](double dx, double dy) { return onScroll(dx, dy); }, false);
+  scroll_->signal_scroll().connect([this](double dx, double dy) { return onScroll(dx, dy); },
+                                   false);
   add_controller(scroll_);
 
   motion_ = Gtk::EventControllerMotion::create();
@@ -77,7 +80,9 @@ CanvasView::~CanvasView() {
   trimTimer_.disconnect();
 }
 
-void CanvasView::refresh() { queue_draw(); }
+void CanvasView::refresh() {
+  queue_draw();
+}
 
 void CanvasView::interacting() {
   canvas_.setInteracting(true);
@@ -92,7 +97,9 @@ void CanvasView::interacting() {
       kSettleMs);
 }
 
-double CanvasView::zoom() const { return editor_.active().view.zoom; }
+double CanvasView::zoom() const {
+  return editor_.active().view.zoom;
+}
 
 Point CanvasView::toCanvas(double x, double y) const {
   // The view as drawn, so that what is under the pointer is what is seen there.
@@ -104,7 +111,9 @@ void CanvasView::zoomBy(double factor) {
   editor_.zoomAt(editor_.active().view.zoom * factor, {get_width() / 2.0, get_height() / 2.0});
 }
 
-void CanvasView::zoomToActualSize() { editor_.zoomAt(1, {get_width() / 2.0, get_height() / 2.0}); }
+void CanvasView::zoomToActualSize() {
+  editor_.zoomAt(1, {get_width() / 2.0, get_height() / 2.0});
+}
 
 void CanvasView::fitToContent() {
   const Tab& tab = editor_.active();
@@ -119,8 +128,8 @@ void CanvasView::fitToContent() {
 void CanvasView::onResize(int, int) {
   // A view fitted while the window was still finding its size is fitted
   // again, until the person moves it.
-  if (autoFit_ && autoFit_->tabId == editor_.activeTabId() && autoFit_->page == editor_.currentPage() &&
-      autoFit_->view == editor_.active().view)
+  if (autoFit_ && autoFit_->tabId == editor_.activeTabId() &&
+      autoFit_->page == editor_.currentPage() && autoFit_->view == editor_.active().view)
     Glib::signal_idle().connect_once([this] { fitToContent(); });
 }
 
@@ -160,7 +169,8 @@ void CanvasView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int 
   if (canvas_.loadRequestedMedia()) Glib::signal_idle().connect_once([this] { queue_draw(); });
   drawLabels(cr, view);
   if (!canvas_.contentBounds()) drawHint(cr, width, height);
-  if (hovered_ && std::find(tab.selection.begin(), tab.selection.end(), *hovered_) == tab.selection.end())
+  if (hovered_ &&
+      std::find(tab.selection.begin(), tab.selection.end(), *hovered_) == tab.selection.end())
     outline(c, view, *hovered_, false, dpr);
   for (const std::string& ref : tab.selection) outline(c, view, ref, true, dpr);
 }
@@ -204,7 +214,8 @@ void CanvasView::drawLabels(const Cairo::RefPtr<Cairo::Context>& cr, const View&
 // Outlines are drawn in device pixels: lines one device pixel wide (two for
 // the selection) on pixel centres when the layer is not turned, so they stay
 // crisp at every zoom and scale.
-void CanvasView::outline(cairo_t* cr, const View& view, const std::string& key, bool selected, double dpr) {
+void CanvasView::outline(cairo_t* cr, const View& view, const std::string& key, bool selected,
+                         double dpr) {
   auto quad = canvas_.quadOf(key, view);
   if (!quad) return;
   cairo_save(cr);
@@ -226,7 +237,8 @@ void CanvasView::outline(cairo_t* cr, const View& view, const std::string& key, 
   if (selected) {
     double half = std::round(3.5 * dpr);
     for (const Point& p : q) {
-      double x = straight ? std::round(p.x - offset) : p.x, y = straight ? std::round(p.y - offset) : p.y;
+      double x = straight ? std::round(p.x - offset) : p.x,
+             y = straight ? std::round(p.y - offset) : p.y;
       cairo_rectangle(cr, x - half + 0.5, y - half + 0.5, 2 * half - 1, 2 * half - 1);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_fill_preserve(cr);
@@ -242,7 +254,8 @@ void CanvasView::outline(cairo_t* cr, const View& view, const std::string& key, 
 // Pointer
 
 std::optional<std::string> CanvasView::pick(const Point& p, bool deeper) const {
-  return canvas_.pick(p, kHitTolerance / editor_.active().view.zoom, editor_.active().selection, deeper);
+  return canvas_.pick(p, kHitTolerance / editor_.active().view.zoom, editor_.active().selection,
+                      deeper);
 }
 
 void CanvasView::onPress(int presses, double x, double y) {

@@ -18,7 +18,8 @@ class CanvasView : public Gtk::DrawingArea {
  public:
   // `log` takes lines for the host log; `assets` holds the pictures of open
   // .vexa files.
-  CanvasView(Editor& editor, std::function<void(const std::string&)> log, const file::AssetStore* assets);
+  CanvasView(Editor& editor, std::function<void(const std::string&)> log,
+             const file::AssetStore* assets);
   ~CanvasView() override;
 
   // The editor changed: draw again.

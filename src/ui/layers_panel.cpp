@@ -96,7 +96,8 @@ void LayersPanel::revealSelection() {
     auto found = locateNode(tab.doc, ref.substr(0, ref.find('/')));
     if (!found) continue;
     const std::string& path = found->found.path;
-    for (std::size_t start = 0, slash; (slash = path.find('/', start)) != std::string::npos; start = slash + 1)
+    for (std::size_t start = 0, slash; (slash = path.find('/', start)) != std::string::npos;
+         start = slash + 1)
       editor_.setExpanded(path.substr(start, slash - start), true);
   }
 }
@@ -196,8 +197,10 @@ void LayersPanel::markSelection() {
     // A layer inside an instance has no row: its instance shows that it holds the selection.
     bool selected = false, holds = false;
     for (const std::string& ref : selection) {
-      if (ref == uid) selected = true;
-      else if (ref.size() > uid.size() && ref.compare(0, uid.size(), uid) == 0 && ref[uid.size()] == '/')
+      if (ref == uid)
+        selected = true;
+      else if (ref.size() > uid.size() && ref.compare(0, uid.size(), uid) == 0 &&
+               ref[uid.size()] == '/')
         holds = true;
     }
     if (selected)

@@ -1,8 +1,8 @@
 #include "ui/main_window.h"
 
 #include "document/document.h"
-#include "editor/shell/front_end.h"
 #include "document/vexa_file/vexa_file.h"
+#include "editor/shell/front_end.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
 #include "ui/style.h"
@@ -150,7 +150,8 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   // Whether the window can be seen: mapped, and its surface not minimised.
   signal_realize().connect([this] {
     if (auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(get_surface()))
-      visibility_.push_back(toplevel->property_state().signal_changed().connect([this] { updateVisibility(); }));
+      visibility_.push_back(
+          toplevel->property_state().signal_changed().connect([this] { updateVisibility(); }));
   });
   visibility_.push_back(signal_map().connect([this] { updateVisibility(); }));
   visibility_.push_back(signal_unmap().connect([this] { editor_.setWindowVisible(false); }));
@@ -164,7 +165,8 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
 void MainWindow::updateVisibility() {
   bool minimised = false;
   if (auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(get_surface()))
-    minimised = (toplevel->get_state() & Gdk::Toplevel::State::MINIMIZED) == Gdk::Toplevel::State::MINIMIZED;
+    minimised = (toplevel->get_state() & Gdk::Toplevel::State::MINIMIZED) ==
+                Gdk::Toplevel::State::MINIMIZED;
   editor_.setWindowVisible(get_mapped() && !minimised);
 }
 
@@ -233,26 +235,51 @@ bool MainWindow::onKey(guint key, guint, Gdk::ModifierType state) {
   };
   if (ctrl) {
     switch (key) {
-      case GDK_KEY_n: case GDK_KEY_N: return run("new");
-      case GDK_KEY_o: case GDK_KEY_O: return run("open");
-      case GDK_KEY_s: case GDK_KEY_S: return run(shift ? "save-as" : "save");
-      case GDK_KEY_w: case GDK_KEY_W: return run("close-tab");
-      case GDK_KEY_t: case GDK_KEY_T: return shift ? run("reopen-tab") : false;
-      case GDK_KEY_Tab: case GDK_KEY_ISO_Left_Tab:
+      case GDK_KEY_n:
+      case GDK_KEY_N:
+        return run("new");
+      case GDK_KEY_o:
+      case GDK_KEY_O:
+        return run("open");
+      case GDK_KEY_s:
+      case GDK_KEY_S:
+        return run(shift ? "save-as" : "save");
+      case GDK_KEY_w:
+      case GDK_KEY_W:
+        return run("close-tab");
+      case GDK_KEY_t:
+      case GDK_KEY_T:
+        return shift ? run("reopen-tab") : false;
+      case GDK_KEY_Tab:
+      case GDK_KEY_ISO_Left_Tab:
         editor_.cycleTab(shift ? Direction::Previous : Direction::Next);
         return true;
-      default: break;
+      default:
+        break;
     }
     // Inside a text field these belong to the field.
     if (typing) return false;
     switch (key) {
-      case GDK_KEY_z: case GDK_KEY_Z: return run(shift ? "redo" : "undo");
-      case GDK_KEY_y: case GDK_KEY_Y: return run("redo");
-      case GDK_KEY_equal: case GDK_KEY_plus: case GDK_KEY_KP_Add: return run("zoom-in");
-      case GDK_KEY_minus: case GDK_KEY_KP_Subtract: return run("zoom-out");
-      case GDK_KEY_0: case GDK_KEY_KP_0: return run("zoom-100");
-      case GDK_KEY_1: return run("zoom-fit");
-      default: return false;
+      case GDK_KEY_z:
+      case GDK_KEY_Z:
+        return run(shift ? "redo" : "undo");
+      case GDK_KEY_y:
+      case GDK_KEY_Y:
+        return run("redo");
+      case GDK_KEY_equal:
+      case GDK_KEY_plus:
+      case GDK_KEY_KP_Add:
+        return run("zoom-in");
+      case GDK_KEY_minus:
+      case GDK_KEY_KP_Subtract:
+        return run("zoom-out");
+      case GDK_KEY_0:
+      case GDK_KEY_KP_0:
+        return run("zoom-100");
+      case GDK_KEY_1:
+        return run("zoom-fit");
+      default:
+        return false;
     }
   }
   if (typing) return false;
@@ -260,13 +287,18 @@ bool MainWindow::onKey(guint key, guint, Gdk::ModifierType state) {
     case GDK_KEY_space:
       canvas_.setSpaceHeld(true);
       return true;
-    case GDK_KEY_Delete: case GDK_KEY_BackSpace: return run("delete");
+    case GDK_KEY_Delete:
+    case GDK_KEY_BackSpace:
+      return run("delete");
     case GDK_KEY_Escape:
       editor_.select({});
       return true;
     case GDK_KEY_exclam:  // Shift+1
       return run("zoom-fit");
-    case GDK_KEY_Left: case GDK_KEY_Right: case GDK_KEY_Up: case GDK_KEY_Down: {
+    case GDK_KEY_Left:
+    case GDK_KEY_Right:
+    case GDK_KEY_Up:
+    case GDK_KEY_Down: {
       // Nudge the selected layers a pixel (ten with Shift); each press one step.
       double step = shift ? 10 : 1;
       double dx = key == GDK_KEY_Left ? -step : key == GDK_KEY_Right ? step : 0;
@@ -277,14 +309,17 @@ bool MainWindow::onKey(guint key, guint, Gdk::ModifierType state) {
         auto found = locateNode(doc, ref);
         if (!found) continue;
         const Value& node = found->found.node;
-        if ((node.has("x") && !node["x"].isNumber()) || (node.has("y") && !node["y"].isNumber())) continue;
-        doc = updateNode(doc, ref, Value::object({{"x", node["x"].asNumber(0) + dx},
-                                                  {"y", node["y"].asNumber(0) + dy}}));
+        if ((node.has("x") && !node["x"].isNumber()) || (node.has("y") && !node["y"].isNumber()))
+          continue;
+        doc = updateNode(
+            doc, ref,
+            Value::object({{"x", node["x"].asNumber(0) + dx}, {"y", node["y"].asNumber(0) + dy}}));
       }
       if (!doc.sameAs(editor_.active().doc)) editor_.commit(doc);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -58,7 +58,8 @@ Gtk::Label* text(const std::string& content, const char* cssClass) {
 }
 
 void setAccessibleLabel(Gtk::Widget& widget, const char* label) {
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                 label, -1);
 }
 
 // A block of text to copy: shown with the masked token, copied whole.
@@ -126,26 +127,30 @@ struct McpButton::Dialog {
 
     auto* title = text("MCP connection", "mcp-title");
     body.append(*title);
-    body.append(*text("Drive Vexa from Claude Code, Claude Desktop, Codex, or any MCP client", "mcp-subtitle"));
+    body.append(*text("Drive Vexa from Claude Code, Claude Desktop, Codex, or any MCP client",
+                      "mcp-subtitle"));
     status = text("", "mcp-status");
     body.append(*status);
-    body.append(*text("Any MCP client you already use can design here, through Vexa's tools: get_workspace, "
-                      "edit_design, get_code, preview_theme, save_document and read_guide. No extra program "
-                      "to install: the app serves MCP itself.",
-                      "mcp-text"));
+    body.append(*text(
+        "Any MCP client you already use can design here, through Vexa's tools: get_workspace, "
+        "edit_design, get_code, preview_theme, save_document and read_guide. No extra program "
+        "to install: the app serves MCP itself.",
+        "mcp-text"));
 
     claudeCode.build(body, "Claude Code", nullptr, "Copy command");
-    claudeDesktop.build(body, "Claude Desktop",
-                        "Settings → Developer → Edit Config, then add this to claude_desktop_config.json "
-                        "and restart Claude.",
-                        "Copy config");
+    claudeDesktop.build(
+        body, "Claude Desktop",
+        "Settings → Developer → Edit Config, then add this to claude_desktop_config.json "
+        "and restart Claude.",
+        "Copy config");
     http.build(body, "Clients that take an HTTP URL (Cursor, Codex, …)", nullptr, "Copy config");
 
-    body.append(*text("Stateless MCP (protocol 2026-07-28; older clients work too) on this computer only. "
-                      "Every call stands alone, so any number of agents can connect. Keep Vexa open while "
-                      "they work. The token is in ~/.vexa/mcp-token, readable only by you, and stays the "
-                      "same across restarts.",
-                      "mcp-footer"));
+    body.append(
+        *text("Stateless MCP (protocol 2026-07-28; older clients work too) on this computer only. "
+              "Every call stands alone, so any number of agents can connect. Keep Vexa open while "
+              "they work. The token is in ~/.vexa/mcp-token, readable only by you, and stays the "
+              "same across restarts.",
+              "mcp-footer"));
     popover.set_child(body);
   }
 
@@ -178,7 +183,8 @@ McpButton::McpButton(Host& host) : dialog_(std::make_unique<Dialog>()) {
 McpButton::~McpButton() = default;
 
 void McpButton::show(const tools::McpConnection& c) {
-  set_tooltip_text(c.running ? "MCP endpoint is running — connect an agent" : "MCP endpoint is not running");
+  set_tooltip_text(c.running ? "MCP endpoint is running — connect an agent"
+                             : "MCP endpoint is not running");
   dot_.remove_css_class(c.running ? "off" : "on");
   dot_.add_css_class(c.running ? "on" : "off");
   setAccessibleLabel(dot_, c.running ? "connected" : "not connected");

@@ -26,7 +26,8 @@ std::string shown(const Value& v) {
 
 }  // namespace
 
-PropertiesPanel::PropertiesPanel(Editor& editor) : Gtk::Box(Gtk::Orientation::VERTICAL), editor_(editor) {
+PropertiesPanel::PropertiesPanel(Editor& editor)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), editor_(editor) {
   add_css_class("panel");
   add_css_class("properties-panel");
   set_size_request(260, -1);
@@ -144,7 +145,8 @@ void PropertiesPanel::apply(const Field& field) {
 void PropertiesPanel::refresh() {
   const Tab& tab = editor_.active();
   std::string uid;
-  if (tab.selection.size() == 1 && tab.selection[0].find('/') == std::string::npos) uid = tab.selection[0];
+  if (tab.selection.size() == 1 && tab.selection[0].find('/') == std::string::npos)
+    uid = tab.selection[0];
   Value node;
   if (!uid.empty())
     if (auto found = locateNode(tab.doc, uid)) node = found->found.node;
@@ -156,10 +158,13 @@ void PropertiesPanel::refresh() {
   shownNode_ = node;
   empty_.set_visible(uid.empty());
   fields_.set_visible(!uid.empty());
-  if (tab.selection.size() > 1) empty_.set_text(std::to_string(tab.selection.size()) + " layers selected.");
-  else if (tab.selection.size() == 1 && uid.empty() && tab.selection[0].find('/') != std::string::npos)
+  if (tab.selection.size() > 1)
+    empty_.set_text(std::to_string(tab.selection.size()) + " layers selected.");
+  else if (tab.selection.size() == 1 && uid.empty() &&
+           tab.selection[0].find('/') != std::string::npos)
     empty_.set_text("This layer is part of an instance. Its component sets its properties.");
-  else empty_.set_text("Select a layer to see its properties.");
+  else
+    empty_.set_text("Select a layer to see its properties.");
   if (!uid.empty()) load();
 }
 
@@ -168,7 +173,9 @@ void PropertiesPanel::load() {
   const Value& node = shownNode_;
   std::string type = node["type"].asString();
   heading_.set_text(node["name"].isString() ? node["name"].asString() : type);
-  kind_.set_text(node["component"].asBool() ? "Component" : type.empty() ? "" : std::string(1, std::toupper(type[0])) + type.substr(1));
+  kind_.set_text(node["component"].asBool() ? "Component"
+                 : type.empty()             ? ""
+                                : std::string(1, std::toupper(type[0])) + type.substr(1));
   bool isText = type == "text" || type == "note";
   textTitle_.set_visible(isText);
   text_.set_visible(isText);
@@ -179,9 +186,12 @@ void PropertiesPanel::load() {
     field.entry->set_sensitive(!sizeless);
     // What an absent field means.
     std::string meaning;
-    if (field.key == "width" || field.key == "height") meaning = "hug";
-    else if (field.key == "x" || field.key == "y") meaning = "0";
-    else if (field.key == "opacity") meaning = "1";
+    if (field.key == "width" || field.key == "height")
+      meaning = "hug";
+    else if (field.key == "x" || field.key == "y")
+      meaning = "0";
+    else if (field.key == "opacity")
+      meaning = "1";
     field.entry->set_placeholder_text(meaning);
   }
   loading_ = false;

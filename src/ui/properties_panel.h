@@ -22,8 +22,8 @@ class PropertiesPanel : public Gtk::Box {
     Gtk::Entry* entry = nullptr;
     Gtk::Widget* row = nullptr;
   };
-  Gtk::Entry* addField(Gtk::Grid& grid, int row, int column, const char* label, const std::string& key,
-                       bool numeric, int span = 1);
+  Gtk::Entry* addField(Gtk::Grid& grid, int row, int column, const char* label,
+                       const std::string& key, bool numeric, int span = 1);
   void apply(const Field& field);
   void load();
 

@@ -79,7 +79,8 @@ void installStyle(const Glib::RefPtr<Gdk::Display>& display) {
   installed = true;
   auto css = Gtk::CssProvider::create();
   css->load_from_data(kStyle);
-  Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_display(display, css,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace vexa

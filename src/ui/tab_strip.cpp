@@ -20,7 +20,8 @@ TabStrip::TabStrip(Editor& editor) : Gtk::Box(Gtk::Orientation::HORIZONTAL), edi
 void TabStrip::refresh() {
   // Rebuilt only when what the tabs show changed.
   std::string key = editor_.activeTabId();
-  for (const Tab& tab : editor_.tabs()) key += "|" + tab.id + ":" + tab.name + (tab.dirty ? "*" : "");
+  for (const Tab& tab : editor_.tabs())
+    key += "|" + tab.id + ":" + tab.name + (tab.dirty ? "*" : "");
   if (key == shown_) return;
   shown_ = key;
   while (auto* child = tabs_.get_first_child()) tabs_.remove(*child);

@@ -7,7 +7,9 @@
 
 namespace vexa {
 
-bool displayAvailable() { return gtk_init_check(); }
+bool displayAvailable() {
+  return gtk_init_check();
+}
 
 void runWindow(Host& host, FrontEnd& frontEnd, std::function<void()> started, WindowHooks& hooks) {
   // Single instance is ours (a lock and a socket in the home store folder), so

@@ -34,7 +34,9 @@ TEST(Js, RoundHalvesUp) {
 
 TEST(Js, Utf16RoundTripAndBadBytes) {
   EXPECT_EQ(js::fromUtf16(js::toUtf16("Grüße 😀")), "Grüße 😀");
-  EXPECT_EQ(js::sanitizeUtf8("a\xff" "b"), "a\uFFFDb");
+  EXPECT_EQ(js::sanitizeUtf8("a\xff"
+                             "b"),
+            "a\uFFFDb");
   EXPECT_FALSE(js::isValidUtf8("\xc3"));
   EXPECT_EQ(js::lower("ÀB"), "àb");
 }

@@ -13,12 +13,22 @@ TEST(Json, NumbersPrintAsJavaScriptDoes) {
     double n;
     const char* text;
   } cases[] = {
-      {1, "1"},           {0.5, "0.5"},         {-0.0, "0"},          {1e21, "1e+21"},
-      {1e20, "100000000000000000000"},          {123456789012345680000.0, "123456789012345680000"},
-      {0.1 + 0.2, "0.30000000000000004"},       {1e-7, "1e-7"},       {1.5e-7, "1.5e-7"},
-      {0.000001, "0.000001"},                   {-12.25, "-12.25"},   {5e-324, "5e-324"},
-      {1.7976931348623157e308, "1.7976931348623157e+308"},           {100, "100"},
-      {std::numeric_limits<double>::infinity(), "null"},             {std::nan(""), "null"},
+      {1, "1"},
+      {0.5, "0.5"},
+      {-0.0, "0"},
+      {1e21, "1e+21"},
+      {1e20, "100000000000000000000"},
+      {123456789012345680000.0, "123456789012345680000"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-7, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {0.000001, "0.000001"},
+      {-12.25, "-12.25"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {100, "100"},
+      {std::numeric_limits<double>::infinity(), "null"},
+      {std::nan(""), "null"},
   };
   for (const auto& c : cases) EXPECT_EQ(toJson(Value(c.n)), c.text) << c.text;
 }
@@ -41,12 +51,14 @@ TEST(Json, CompactAndIndentedForms) {
 }
 
 TEST(Json, ParsesAndRoundTrips) {
-  const char* text = R"({"2":0,"name":"Café ☕","n":[1,-2.5,3e2,1E-2],"o":{"t":true,"f":false,"z":null}})";
+  const char* text =
+      R"({"2":0,"name":"Café ☕","n":[1,-2.5,3e2,1E-2],"o":{"t":true,"f":false,"z":null}})";
   JsonParse p = parseJson(text);
   ASSERT_TRUE(p.ok()) << p.error;
   EXPECT_EQ(p.value["name"].asString(), "Café ☕");
   EXPECT_EQ(p.value["n"][2].asNumber(), 300);
-  EXPECT_EQ(toJson(p.value), R"({"2":0,"name":"Café ☕","n":[1,-2.5,300,0.01],"o":{"t":true,"f":false,"z":null}})");
+  EXPECT_EQ(toJson(p.value),
+            R"({"2":0,"name":"Café ☕","n":[1,-2.5,300,0.01],"o":{"t":true,"f":false,"z":null}})");
 }
 
 TEST(Json, UnicodeEscapesJoinSurrogatePairs) {

@@ -30,11 +30,9 @@ TEST(AssignIds, NamesGiveIdsUniqueInEachScope) {
     const char* uid;
     const char* id;
   } cases[] = {
-      {"s1", "card"},  {"s2", "card-2"},  // top-level ids are unique across the document
-      {"a", "title"},  {"b", "title-2"},
-      {"c", "card-2"},  // never the scope's own id
-      {"d", "rect"},   {"e", "rect-2"},
-      {"f", "title"},  // another scope
+      {"s1", "card"}, {"s2", "card-2"},  // top-level ids are unique across the document
+      {"a", "title"}, {"b", "title-2"}, {"c", "card-2"},  // never the scope's own id
+      {"d", "rect"},  {"e", "rect-2"},  {"f", "title"},   // another scope
   };
   for (const auto& c : cases) EXPECT_EQ(idAt(out, c.uid), c.id) << c.uid;
 }
@@ -100,7 +98,7 @@ TEST(AssignIds, ComponentsAnywhereAreTopLevelAndScopesOfTheirOwn) {
       {"uid":"l2","type":"text","name":"Home 2"}]}]})");
   Value out = assignIds(doc, memory);
   EXPECT_EQ(idAt(out, "s1"), "home");
-  EXPECT_EQ(idAt(out, "c1"), "button");    // top-level scope, visited inside s1
+  EXPECT_EQ(idAt(out, "c1"), "button");  // top-level scope, visited inside s1
   EXPECT_EQ(idAt(out, "s2"), "button-2");
   EXPECT_EQ(idAt(out, "c2"), "home-2");
   EXPECT_EQ(idAt(out, "l1"), "label");     // c1's own scope
@@ -144,7 +142,8 @@ TEST(AssignIds, AssigningAgainChangesNothingAndKeepsIdentity) {
 
 TEST(AssignIds, EntriesThatAreNotLayersAreLeftAlone) {
   IdMemory memory;
-  Value doc = json(R"({"children":[3,{"uid":"s","type":"frame","children":[null,{"uid":"t","type":"text"}]}]})");
+  Value doc = json(
+      R"({"children":[3,{"uid":"s","type":"frame","children":[null,{"uid":"t","type":"text"}]}]})");
   Value out = assignIds(doc, memory);
   EXPECT_EQ(out["children"][0], Value(3));
   EXPECT_TRUE(out["children"][1]["children"][0].isNull());
@@ -160,7 +159,8 @@ class RandomIds {
   int next = 0;
 
   Value node(int depth) {
-    static const char* const kNames[] = {"Card", "Title", "", "Card", "Icon", "2024", "Caf\xC3\xA9"};
+    static const char* const kNames[] = {"Card", "Title", "",           "Card",
+                                         "Icon", "2024",  "Caf\xC3\xA9"};
     static const char* const kTypes[] = {"frame", "text", "group", "instance", "frame"};
     const char* type = kTypes[random() % 5];
     Object o{{"uid", Value("n" + std::to_string(next++))}, {"type", Value(type)}};
@@ -169,13 +169,17 @@ class RandomIds {
     if (std::string(type) == "frame" && random() % 5 == 0) o.set("component", Value(true));
     if (std::string(type) == "instance") {
       o.set("of", Value("n0"));
-      o.set("overrides", Value::object({{"a", Value::object({{"type", "text"}, {"name", "Card"}})},
-                                        {"b", Value::object({{"children", Value::array({Value::object(
-                                                                 {{"uid", "k" + std::to_string(next++)},
-                                                                  {"type", "text"}, {"name", "Title"}})})}})}}));
+      o.set("overrides",
+            Value::object(
+                {{"a", Value::object({{"type", "text"}, {"name", "Card"}})},
+                 {"b", Value::object({{"children", Value::array({Value::object(
+                                                       {{"uid", "k" + std::to_string(next++)},
+                                                        {"type", "text"},
+                                                        {"name", "Title"}})})}})}}));
     } else if (depth < 4 && std::string(type) != "text") {
       Array children;
-      for (int i = 0, n = static_cast<int>(random() % 6); i < n; ++i) children.push_back(node(depth + 1));
+      for (int i = 0, n = static_cast<int>(random() % 6); i < n; ++i)
+        children.push_back(node(depth + 1));
       o.set("children", Value(std::move(children)));
     }
     return Value(std::move(o));

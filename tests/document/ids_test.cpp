@@ -30,9 +30,10 @@ TEST(Uids, WellFormedSeedIsUsedUnchanged) {
     const char* seed;
     bool wellFormed;
   } cases[] = {
-      {"abcdefgh", true},           {"0123456789abcdef", true}, {"abcdefg", false},
-      {"0123456789abcdefg", false}, {"abcdefgi", false},        {"ABCDEFGH", false},
-      {"abcd-efgh", false},         {"", false},
+      {"abcdefgh", true},   {"0123456789abcdef", true},
+      {"abcdefg", false},   {"0123456789abcdefg", false},
+      {"abcdefgi", false},  {"ABCDEFGH", false},
+      {"abcd-efgh", false}, {"", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isWellFormedUid(c.seed), c.wellFormed) << c.seed;
@@ -79,10 +80,10 @@ TEST(ReadableIds, FromNames) {
       {"2024!", "text", "text"},            // no letter at all
       {"Overview Desktop", "frame", "overview-desktop"},
       {"  --Nav / Team--  ", "frame", "nav-team"},
-      {"Caf\xC3\xA9 cr\xC3\xA8me", "frame", "cafe-creme"},        // marks removed after NFKD
-      {"\xEF\xAC\x81le", "rect", "file"},                          // the "fi" ligature decomposes
-      {"\xE2\x91\xA0 Step", "layer", "layer-1-step"},              // circled digit is NFKD "1"
-      {"\xE6\x97\xA5\xE6\x9C\xAC", "component", "component"},      // nothing in a-z
+      {"Caf\xC3\xA9 cr\xC3\xA8me", "frame", "cafe-creme"},     // marks removed after NFKD
+      {"\xEF\xAC\x81le", "rect", "file"},                      // the "fi" ligature decomposes
+      {"\xE2\x91\xA0 Step", "layer", "layer-1-step"},          // circled digit is NFKD "1"
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "component", "component"},  // nothing in a-z
       {"", "use", "use"},
       {"Button_Primary", "frame", "button-primary"},
   };
@@ -102,12 +103,12 @@ TEST(ReadableIds, PrefixesByKind) {
     const char* node;
     const char* prefix;
   } cases[] = {
-      {R"({"type":"frame"})", "frame"},       {R"({"type":"group"})", "group"},
-      {R"({"type":"rectangle"})", "rect"},    {R"({"type":"ellipse"})", "ellipse"},
-      {R"({"type":"polygon"})", "polygon"},   {R"({"type":"path"})", "path"},
-      {R"({"type":"text"})", "text"},         {R"({"type":"note"})", "note"},
-      {R"({"type":"icon"})", "icon"},         {R"({"type":"script"})", "script"},
-      {R"({"type":"instance"})", "use"},      {R"({"type":"frame","component":true})", "component"},
+      {R"({"type":"frame"})", "frame"},     {R"({"type":"group"})", "group"},
+      {R"({"type":"rectangle"})", "rect"},  {R"({"type":"ellipse"})", "ellipse"},
+      {R"({"type":"polygon"})", "polygon"}, {R"({"type":"path"})", "path"},
+      {R"({"type":"text"})", "text"},       {R"({"type":"note"})", "note"},
+      {R"({"type":"icon"})", "icon"},       {R"({"type":"script"})", "script"},
+      {R"({"type":"instance"})", "use"},    {R"({"type":"frame","component":true})", "component"},
       {R"({"type":"widget"})", "layer"},
   };
   for (const auto& c : cases) EXPECT_EQ(idPrefixFor(json(c.node)), c.prefix) << c.node;

@@ -22,7 +22,8 @@ Value cardDocument() {
 }
 
 Value instanceWith(const char* overrides) {
-  return json(std::string(R"({"uid":"inst","type":"instance","of":"card","overrides":)") + overrides + "}");
+  return json(std::string(R"({"uid":"inst","type":"instance","of":"card","overrides":)") +
+              overrides + "}");
 }
 
 TEST(ResolveInstance, OverlaysTheInstanceOnItsComponent) {
@@ -49,10 +50,12 @@ TEST(ResolveInstance, OverlaysTheInstanceOnItsComponent) {
 }
 
 TEST(ResolveInstance, LibraryComponentsAndMissingOnes) {
-  Value library = json(R"({"children":[],"components":[{"uid":"libbtn","type":"rectangle","name":"Lib button","component":true}]})");
+  Value library = json(
+      R"({"children":[],"components":[{"uid":"libbtn","type":"rectangle","name":"Lib button","component":true}]})");
   Libraries libraries{{"ui", library}};
   Value doc = cardDocument();
-  auto resolved = resolveInstance(json(R"({"uid":"i","type":"instance","of":"ui:libbtn"})"), doc, libraries);
+  auto resolved =
+      resolveInstance(json(R"({"uid":"i","type":"instance","of":"ui:libbtn"})"), doc, libraries);
   ASSERT_TRUE(resolved);
   EXPECT_EQ(resolved->alias, "ui");
   EXPECT_TRUE(resolved->document.sameAs(library));
@@ -67,9 +70,11 @@ TEST(ResolveInstance, LibraryComponentsAndMissingOnes) {
 
 TEST(Overrides, ANameKeyChangesOnlyTheFirstMatchInDepthFirstOrder) {
   Value doc = cardDocument();
-  auto resolved = resolveInstance(instanceWith(R"({"Title":{"content":"Changed"}})"), doc, Libraries{});
+  auto resolved =
+      resolveInstance(instanceWith(R"({"Title":{"content":"Changed"}})"), doc, Libraries{});
   const Value& children = resolved->node["children"];
-  EXPECT_EQ(children[0]["children"][0]["content"].asString(), "Changed");  // inside Header, met first
+  EXPECT_EQ(children[0]["children"][0]["content"].asString(),
+            "Changed");  // inside Header, met first
   EXPECT_EQ(children[1]["content"].asString(), "Second");
 }
 
@@ -80,17 +85,21 @@ TEST(Overrides, KeysMatchUidsNamesAndAliasPrefixedSegments) {
   };
   EXPECT_EQ(children(R"({"title2":{"content":"By uid"}})")[1]["content"].asString(), "By uid");
   EXPECT_EQ(children(R"({"ui:title2":{"content":"Alias"}})")[1]["content"].asString(), "Alias");
-  EXPECT_EQ(children(R"({"Header/Title":{"content":"Path"}})")[0]["children"][0]["content"].asString(), "Path");
+  EXPECT_EQ(
+      children(R"({"Header/Title":{"content":"Path"}})")[0]["children"][0]["content"].asString(),
+      "Path");
   // Empty keys and keys that match nothing are ignored.
   Value plain = children(R"({})");
-  EXPECT_EQ(children(R"({"":{"content":"x"},"ghost":{"content":"y"},"head/ghost":{"x":1}})"), plain);
+  EXPECT_EQ(children(R"({"":{"content":"x"},"ghost":{"content":"y"},"head/ghost":{"x":1}})"),
+            plain);
 }
 
 TEST(Overrides, ASwapWithoutAUidKeepsTheReplacedLayersUid) {
   Value doc = cardDocument();
   auto resolved = resolveInstance(
-      instanceWith(R"({"title2":{"type":"rectangle","fill":"#f00"},"head":{"type":"frame","uid":"own"}})"), doc,
-      Libraries{});
+      instanceWith(
+          R"({"title2":{"type":"rectangle","fill":"#f00"},"head":{"type":"frame","uid":"own"}})"),
+      doc, Libraries{});
   const Value& children = resolved->node["children"];
   EXPECT_EQ(children[1], json(R"({"type":"rectangle","fill":"#f00","uid":"title2"})"));
   EXPECT_EQ(children[0], json(R"({"type":"frame","uid":"own"})"));
@@ -99,23 +108,28 @@ TEST(Overrides, ASwapWithoutAUidKeepsTheReplacedLayersUid) {
 TEST(Overrides, APathThroughANestedInstanceBecomesItsOverride) {
   Value doc = cardDocument();
   auto resolved = resolveInstance(
-      instanceWith(R"({"action/btnlabel":{"content":"Go"},"Action/Label":{"fill":"#222"}})"), doc, Libraries{});
+      instanceWith(R"({"action/btnlabel":{"content":"Go"},"Action/Label":{"fill":"#222"}})"), doc,
+      Libraries{});
   const Value& action = resolved->node["children"][2];
   // Merged with the nested instance's own entry for the same path.
-  EXPECT_EQ(action["overrides"], json(R"({"btnlabel":{"fill":"#111","content":"Go"},"Label":{"fill":"#222"}})"));
+  EXPECT_EQ(action["overrides"],
+            json(R"({"btnlabel":{"fill":"#111","content":"Go"},"Label":{"fill":"#222"}})"));
   auto nested = resolveInstance(action, doc, Libraries{});
   EXPECT_EQ(nested->node["children"][0]["content"].asString(), "Go");
   EXPECT_EQ(nested->node["children"][0]["fill"].asString(), "#222");
 
   // A swap replaces an existing entry instead of merging with it.
-  auto swapped = resolveInstance(instanceWith(R"({"action/btnlabel":{"type":"icon","icon":"x"}})"), doc, Libraries{});
-  EXPECT_EQ(swapped->node["children"][2]["overrides"]["btnlabel"], json(R"({"type":"icon","icon":"x"})"));
+  auto swapped = resolveInstance(instanceWith(R"({"action/btnlabel":{"type":"icon","icon":"x"}})"),
+                                 doc, Libraries{});
+  EXPECT_EQ(swapped->node["children"][2]["overrides"]["btnlabel"],
+            json(R"({"type":"icon","icon":"x"})"));
 }
 
 TEST(Overrides, SlotsAreFilled) {
   Value doc = cardDocument();
-  auto resolved = resolveInstance(instanceWith(R"({"slot":{"children":[{"uid":"k","type":"text","content":"In"}]}})"),
-                                  doc, Libraries{});
+  auto resolved = resolveInstance(
+      instanceWith(R"({"slot":{"children":[{"uid":"k","type":"text","content":"In"}]}})"), doc,
+      Libraries{});
   const Value& slot = resolved->node["children"][3];
   EXPECT_EQ(slot["children"][0]["content"].asString(), "In");
   EXPECT_TRUE(slot["slot"].isArray());
@@ -128,10 +142,12 @@ TEST(SetOverride, WritesIntoTheInstanceUnderTheRestOfThePath) {
   Value overrides = findNode(twice["children"], "inst")->node["overrides"];
   EXPECT_EQ(overrides["title2"], json(R"({"content":"A","fill":"#000"})"));
   Value swapped = setOverride(twice, "inst/title2", json(R"({"type":"rectangle"})"));
-  EXPECT_EQ(findNode(swapped["children"], "inst")->node["overrides"]["title2"], json(R"({"type":"rectangle"})"));
+  EXPECT_EQ(findNode(swapped["children"], "inst")->node["overrides"]["title2"],
+            json(R"({"type":"rectangle"})"));
 
   Value nested = setOverride(doc, "screen/inst/action/btnlabel", json(R"({"content":"Go"})"));
-  EXPECT_EQ(findNode(nested["children"], "inst")->node["overrides"], json(R"({"action/btnlabel":{"content":"Go"}})"));
+  EXPECT_EQ(findNode(nested["children"], "inst")->node["overrides"],
+            json(R"({"action/btnlabel":{"content":"Go"}})"));
   auto resolved = resolveInstance(findNode(nested["children"], "inst")->node, nested, Libraries{});
   auto action = resolveInstance(resolved->node["children"][2], nested, Libraries{});
   EXPECT_EQ(action->node["children"][0]["content"].asString(), "Go");
@@ -175,7 +191,8 @@ TEST(Variants, SetsGatherPropertiesInMemberOrder) {
     {"uid":"v2","type":"frame","component":true,"metadata":{"variant":{"set":"Button","props":{"size":"large","primary":true}}}},
     {"uid":"v3","type":"frame","component":true,"metadata":{"variant":{"set":"Button","props":{"size":"small","primary":false,"icon":2}}}},
     {"uid":"x","type":"frame","metadata":{"variant":{"set":"Button","props":{"size":"huge"}}}}]})");
-  Value lib = json(R"({"components":[{"uid":"l1","type":"frame","component":true,"metadata":{"variant":{"set":"Button","props":{}}}}]})");
+  Value lib = json(
+      R"({"components":[{"uid":"l1","type":"frame","component":true,"metadata":{"variant":{"set":"Button","props":{}}}}]})");
   auto sets = variantSets(doc, Libraries{{"ui", lib}});
   ASSERT_EQ(sets.size(), 2u);
   EXPECT_EQ(sets[0].key, "Button");
@@ -190,7 +207,8 @@ TEST(Variants, SetsGatherPropertiesInMemberOrder) {
 
 TEST(Variants, ChooseTheMemberThatAgreesWithMostCurrentProps) {
   auto member = [](const char* uid, const char* props) {
-    return json(std::string(R"({"uid":")") + uid + R"(","metadata":{"variant":{"set":"B","props":)" + props + "}}}");
+    return json(std::string(R"({"uid":")") + uid +
+                R"(","metadata":{"variant":{"set":"B","props":)" + props + "}}}");
   };
   std::vector<Value> members = {
       member("a", R"({"size":"small","tone":"light","icon":"no"})"),
@@ -200,7 +218,9 @@ TEST(Variants, ChooseTheMemberThatAgreesWithMostCurrentProps) {
   };
   Value current = json(R"({"size":"small","tone":"dark","icon":"no"})");
   EXPECT_EQ((*chooseVariant(members, current, "size", "large"))["uid"].asString(), "d");
-  EXPECT_EQ((*chooseVariant(members, json(R"({"size":"small","tone":"light","icon":"yes"})"), "size", "large"))["uid"].asString(),
+  EXPECT_EQ((*chooseVariant(members, json(R"({"size":"small","tone":"light","icon":"yes"})"),
+                            "size", "large"))["uid"]
+                .asString(),
             "b");  // b and c tie on one prop each; the earlier wins
   EXPECT_FALSE(chooseVariant(members, current, "size", "medium"));
   // Numbers and booleans compare as text.

@@ -24,7 +24,8 @@ TEST(LibraryPaths, ImportsResolveAgainstTheImportingFolder) {
       {"/main.vexa", "../../ui.vexa", "/ui.vexa"},
       {"rel/main.vexa", "../../ui.vexa", "../ui.vexa"},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolveImportPath(c.importing, c.import), c.resolved) << c.import;
+  for (const auto& c : cases)
+    EXPECT_EQ(resolveImportPath(c.importing, c.import), c.resolved) << c.import;
 }
 
 TEST(LibraryPaths, OldLibrariesAndRelativePaths) {
@@ -70,14 +71,16 @@ Value libraryImporting(const char* imports) {
 
 TEST(LoadLibraries, BreadthFirstWithFirstAliasWinning) {
   MemoryLoader loader;
-  loader.files["/d/kit/ui.vexa"] = libraryImporting(R"({"icons":"icons.vexa","ui":"other.vexa","base":"../base.vexa"})");
+  loader.files["/d/kit/ui.vexa"] =
+      libraryImporting(R"({"icons":"icons.vexa","ui":"other.vexa","base":"../base.vexa"})");
   loader.files["/d/kit/icons.vexa"] = libraryImporting(R"({"base":"../base.vexa"})");
   loader.files["/d/base.vexa"] = libraryImporting(R"({})");
   loader.files["/d/old.vexa"] = libraryImporting(R"({})");
   std::vector<std::string> log;
   std::vector<std::pair<std::string, std::string>> paths;
-  Libraries libraries = loadLibraries("/d/main.vexa", json(R"({"ui":"kit/ui.vexa","old":"old.zeph","gone":"gone.vexa"})"),
-                                      loader, &log, &paths);
+  Libraries libraries = loadLibraries(
+      "/d/main.vexa", json(R"({"ui":"kit/ui.vexa","old":"old.zeph","gone":"gone.vexa"})"), loader,
+      &log, &paths);
   std::vector<std::string> aliases;
   for (const auto& [alias, library] : libraries) aliases.push_back(alias);
   EXPECT_EQ(aliases, (std::vector<std::string>{"ui", "old", "icons", "base"}));
@@ -104,7 +107,8 @@ TEST(LoadLibraries, StopsAfterSevenLevels) {
 
 TEST(LegacyLibraries, ImportsAndReferencesMoveToTheConvertedLibrary) {
   std::string derived = seedHash("button");
-  Value library = json(R"({"components":[{"uid":")" + derived + R"(","type":"frame","component":true},
+  Value library =
+      json(R"({"components":[{"uid":")" + derived + R"(","type":"frame","component":true},
     {"uid":"realuid01","type":"frame","component":true}]})");
   Value doc = json(R"({"imports":{"ui":"kit/ui.zeph","new":"kit/new.vexa"},"children":[
     {"uid":"s","type":"frame","children":[
@@ -115,7 +119,8 @@ TEST(LegacyLibraries, ImportsAndReferencesMoveToTheConvertedLibrary) {
   LegacyLibraryFix fix = fixLegacyLibraryImports(doc, Libraries{{"ui", library}});
   EXPECT_EQ(fix.document["imports"], json(R"({"ui":"kit/ui.vexa","new":"kit/new.vexa"})"));
   EXPECT_EQ(findNode(fix.document["children"], "i1")->node["of"].asString(), "ui:" + derived);
-  EXPECT_TRUE(findNode(fix.document["children"], "i1")->node["overrides"].has("ui:" + derived + "/x"));
+  EXPECT_TRUE(
+      findNode(fix.document["children"], "i1")->node["overrides"].has("ui:" + derived + "/x"));
   EXPECT_EQ(findNode(fix.document["children"], "i2")->node["of"].asString(), "ui:realuid01");
   EXPECT_EQ(findNode(fix.document["children"], "i3")->node["of"].asString(), "new:button");
   EXPECT_EQ(findNode(fix.document["children"], "i4")->node["of"].asString(), "ui:ghost");
@@ -133,15 +138,17 @@ TEST(PastedLibraries, AliasesAreReusedKeptOrMadeFromTheFileName) {
     const char* alias;
     const char* path;
   } cases[] = {
-      {"/w/doc/kit/ui.vexa", "x", "ui", "kit/ui.vexa"},                 // same file: reused
+      {"/w/doc/kit/ui.vexa", "x", "ui", "kit/ui.vexa"},  // same file: reused
       {"/w/shared/icons.vexa", "ic", "icons", "../shared/icons.vexa"},
-      {"/w/brand/Brand Kit.vexa", "brand", "brand", "../brand/Brand Kit.vexa"},  // source alias free
+      {"/w/brand/Brand Kit.vexa", "brand", "brand",
+       "../brand/Brand Kit.vexa"},  // source alias free
       {"/w/brand/Brand Kit.vexa", "ui", "brand-kit", "../brand/Brand Kit.vexa"},
       {"/w/brand/UI.vexa", "ui", "ui-2", "../brand/UI.vexa"},
       {"/w/brand/___.vexa", "", "lib", "../brand/___.vexa"},
   };
   for (const auto& c : cases) {
-    PastedLibrary pasted = aliasForPastedLibrary(imports, "/w/doc/main.vexa", c.library, c.sourceAlias);
+    PastedLibrary pasted =
+        aliasForPastedLibrary(imports, "/w/doc/main.vexa", c.library, c.sourceAlias);
     EXPECT_EQ(pasted.alias, c.alias) << c.library;
     EXPECT_EQ(pasted.imports[pasted.alias].asString(), c.path) << c.library;
   }

@@ -16,7 +16,8 @@ struct LinkCase {
 const LinkCase kLinkCases[] = {
     {"unknown trigger", R"j({"trigger":"tap","action":"back"})j", "", nullptr},
     {"unknown action", R"j({"trigger":"click","action":"explode"})j", "", nullptr},
-    {"back", R"j({"trigger":"click","action":"back","target":"x","junk":1})j", R"j({"trigger":"click","action":"back"})j", nullptr},
+    {"back", R"j({"trigger":"click","action":"back","target":"x","junk":1})j",
+     R"j({"trigger":"click","action":"back"})j", nullptr},
     {"navigate without target", R"j({"trigger":"click","action":"navigate"})j", "",
      R"j({"trigger":"click","action":"navigate"})j"},
     {"navigate keeps scroll only when true",
@@ -25,54 +26,86 @@ const LinkCase kLinkCases[] = {
     {"navigate drops a false preserveScroll",
      R"j({"trigger":"click","action":"navigate","target":"s2","preserveScroll":false})j",
      R"j({"trigger":"click","action":"navigate","target":"s2"})j", nullptr},
-    {"scroll-to without target", R"j({"trigger":"click","action":"scroll-to","target":""})j", "", ""},
+    {"scroll-to without target", R"j({"trigger":"click","action":"scroll-to","target":""})j", "",
+     ""},
     {"overlay without target", R"j({"trigger":"click","action":"toggle-overlay"})j", "",
      R"j({"trigger":"click","action":"toggle-overlay","overlay":{"position":"center","closeOnOutside":true,"background":true}})j"},
-    {"overlay defaults", R"j({"trigger":"click","action":"open-overlay","target":"o","overlay":{"position":"middle","backgroundColor":"#12345"}})j",
-     R"j({"trigger":"click","action":"open-overlay","target":"o","overlay":{"position":"center","closeOnOutside":true,"background":true}})j", nullptr},
-    {"manual overlay", R"j({"trigger":"click","action":"swap-overlay","target":"o","overlay":{"position":"manual","closeOnOutside":false,"backgroundColor":"#11223344"}})j",
-     R"j({"trigger":"click","action":"swap-overlay","target":"o","overlay":{"position":"manual","closeOnOutside":false,"background":true,"backgroundColor":"#11223344","offset":{"x":0,"y":0}}})j", nullptr},
+    {"overlay defaults",
+     R"j({"trigger":"click","action":"open-overlay","target":"o","overlay":{"position":"middle","backgroundColor":"#12345"}})j",
+     R"j({"trigger":"click","action":"open-overlay","target":"o","overlay":{"position":"center","closeOnOutside":true,"background":true}})j",
+     nullptr},
+    {"manual overlay",
+     R"j({"trigger":"click","action":"swap-overlay","target":"o","overlay":{"position":"manual","closeOnOutside":false,"backgroundColor":"#11223344"}})j",
+     R"j({"trigger":"click","action":"swap-overlay","target":"o","overlay":{"position":"manual","closeOnOutside":false,"background":true,"backgroundColor":"#11223344","offset":{"x":0,"y":0}}})j",
+     nullptr},
     {"open-url without url", R"j({"trigger":"click","action":"open-url"})j", "", nullptr},
     {"open-url", R"j({"trigger":"click","action":"open-url","url":"https://x.dev"})j",
      R"j({"trigger":"click","action":"open-url","url":"https://x.dev"})j", nullptr},
-    {"set-variable prefers toggle", R"j({"trigger":"click","action":"set-variable","variable":"on","toggle":true,"expression":"1","value":2})j",
+    {"set-variable prefers toggle",
+     R"j({"trigger":"click","action":"set-variable","variable":"on","toggle":true,"expression":"1","value":2})j",
      R"j({"trigger":"click","action":"set-variable","variable":"on","toggle":true})j", nullptr},
-    {"set-variable then expression", R"j({"trigger":"click","action":"set-variable","variable":"n","toggle":false,"expression":"{n} + 1","value":2})j",
-     R"j({"trigger":"click","action":"set-variable","variable":"n","expression":"{n} + 1"})j", nullptr},
-    {"set-variable then value", R"j({"trigger":"click","action":"set-variable","variable":"n","expression":"","value":false})j",
+    {"set-variable then expression",
+     R"j({"trigger":"click","action":"set-variable","variable":"n","toggle":false,"expression":"{n} + 1","value":2})j",
+     R"j({"trigger":"click","action":"set-variable","variable":"n","expression":"{n} + 1"})j",
+     nullptr},
+    {"set-variable then value",
+     R"j({"trigger":"click","action":"set-variable","variable":"n","expression":"","value":false})j",
      R"j({"trigger":"click","action":"set-variable","variable":"n","value":false})j", nullptr},
-    {"set-variable without a value", R"j({"trigger":"click","action":"set-variable","variable":"n","value":{"a":1}})j", "", nullptr},
-    {"set-variable without variable", R"j({"trigger":"click","action":"set-variable","value":1})j", "", nullptr},
-    {"set-theme", R"j({"trigger":"click","action":"set-theme","theme":{"mode":"dark","brand":"","size":3}})j",
+    {"set-variable without a value",
+     R"j({"trigger":"click","action":"set-variable","variable":"n","value":{"a":1}})j", "",
+     nullptr},
+    {"set-variable without variable", R"j({"trigger":"click","action":"set-variable","value":1})j",
+     "", nullptr},
+    {"set-theme",
+     R"j({"trigger":"click","action":"set-theme","theme":{"mode":"dark","brand":"","size":3}})j",
      R"j({"trigger":"click","action":"set-theme","theme":{"mode":"dark"}})j", nullptr},
-    {"set-theme with nothing", R"j({"trigger":"click","action":"set-theme","theme":{"mode":""}})j", "", nullptr},
+    {"set-theme with nothing", R"j({"trigger":"click","action":"set-theme","theme":{"mode":""}})j",
+     "", nullptr},
     {"seek-video time", R"j({"trigger":"click","action":"seek-video","target":"v","time":-3})j",
      R"j({"trigger":"click","action":"seek-video","target":"v","time":0})j", nullptr},
     {"seek-video default time", R"j({"trigger":"click","action":"seek-video","target":"v"})j",
      R"j({"trigger":"click","action":"seek-video","target":"v","time":0})j", nullptr},
-    {"delay trigger", R"j({"trigger":"delay","action":"back"})j", R"j({"trigger":"delay","action":"back","delay":1000})j", nullptr},
-    {"negative delay", R"j({"trigger":"delay","action":"back","delay":-5})j", R"j({"trigger":"delay","action":"back","delay":0})j", nullptr},
-    {"key trigger", R"j({"trigger":"key","action":"back","key":"ArrowRight"})j", R"j({"trigger":"key","action":"back","key":"ArrowRight"})j", nullptr},
+    {"delay trigger", R"j({"trigger":"delay","action":"back"})j",
+     R"j({"trigger":"delay","action":"back","delay":1000})j", nullptr},
+    {"negative delay", R"j({"trigger":"delay","action":"back","delay":-5})j",
+     R"j({"trigger":"delay","action":"back","delay":0})j", nullptr},
+    {"key trigger", R"j({"trigger":"key","action":"back","key":"ArrowRight"})j",
+     R"j({"trigger":"key","action":"back","key":"ArrowRight"})j", nullptr},
     {"key trigger without key", R"j({"trigger":"key","action":"back"})j", "", nullptr},
     {"variable-change", R"j({"trigger":"variable-change","action":"back","watch":"n"})j",
      R"j({"trigger":"variable-change","action":"back","watch":"n"})j", nullptr},
-    {"variable-change without watch", R"j({"trigger":"variable-change","action":"back"})j", "", nullptr},
-    {"drag swipe", R"j({"trigger":"drag","action":"back","swipe":"left"})j", R"j({"trigger":"drag","action":"back","swipe":"left"})j", nullptr},
-    {"drag bad swipe", R"j({"trigger":"drag","action":"back","swipe":"sideways"})j", R"j({"trigger":"drag","action":"back"})j", nullptr},
-    {"swipe only on drag", R"j({"trigger":"click","action":"back","swipe":"left"})j", R"j({"trigger":"click","action":"back"})j", nullptr},
-    {"condition defaults to eq", R"j({"trigger":"click","action":"back","condition":{"variable":"n","op":"about","value":3}})j",
-     R"j({"trigger":"click","action":"back","condition":{"variable":"n","op":"eq","value":3}})j", nullptr},
-    {"condition without value", R"j({"trigger":"click","action":"back","condition":{"variable":"n","op":"gt"}})j",
+    {"variable-change without watch", R"j({"trigger":"variable-change","action":"back"})j", "",
+     nullptr},
+    {"drag swipe", R"j({"trigger":"drag","action":"back","swipe":"left"})j",
+     R"j({"trigger":"drag","action":"back","swipe":"left"})j", nullptr},
+    {"drag bad swipe", R"j({"trigger":"drag","action":"back","swipe":"sideways"})j",
+     R"j({"trigger":"drag","action":"back"})j", nullptr},
+    {"swipe only on drag", R"j({"trigger":"click","action":"back","swipe":"left"})j",
      R"j({"trigger":"click","action":"back"})j", nullptr},
-    {"else only when true", R"j({"trigger":"click","action":"back","else":false})j", R"j({"trigger":"click","action":"back"})j", nullptr},
-    {"else", R"j({"trigger":"click","action":"back","else":true})j", R"j({"trigger":"click","action":"back","else":true})j", nullptr},
-    {"instant transition", R"j({"trigger":"click","action":"navigate","target":"s","transition":{"type":"instant","duration":100}})j",
+    {"condition defaults to eq",
+     R"j({"trigger":"click","action":"back","condition":{"variable":"n","op":"about","value":3}})j",
+     R"j({"trigger":"click","action":"back","condition":{"variable":"n","op":"eq","value":3}})j",
+     nullptr},
+    {"condition without value",
+     R"j({"trigger":"click","action":"back","condition":{"variable":"n","op":"gt"}})j",
+     R"j({"trigger":"click","action":"back"})j", nullptr},
+    {"else only when true", R"j({"trigger":"click","action":"back","else":false})j",
+     R"j({"trigger":"click","action":"back"})j", nullptr},
+    {"else", R"j({"trigger":"click","action":"back","else":true})j",
+     R"j({"trigger":"click","action":"back","else":true})j", nullptr},
+    {"instant transition",
+     R"j({"trigger":"click","action":"navigate","target":"s","transition":{"type":"instant","duration":100}})j",
      R"j({"trigger":"click","action":"navigate","target":"s"})j", nullptr},
-    {"push slides from the left", R"j({"trigger":"click","action":"navigate","target":"s","transition":{"type":"push"}})j",
-     R"j({"trigger":"click","action":"navigate","target":"s","transition":{"type":"push","direction":"left","duration":300,"easing":"cubic-bezier(0.22, 1, 0.36, 1)"}})j", nullptr},
-    {"transition clamps", R"j({"trigger":"click","action":"change-to","target":"v","transition":{"type":"smart","direction":"up","duration":-4,"easing":"spring","bounce":0.4}})j",
-     R"j({"trigger":"click","action":"change-to","target":"v","transition":{"type":"smart","direction":"up","duration":0,"easing":"spring","bounce":0.4}})j", nullptr},
-    {"no transition for back", R"j({"trigger":"click","action":"back","transition":{"type":"push"}})j",
+    {"push slides from the left",
+     R"j({"trigger":"click","action":"navigate","target":"s","transition":{"type":"push"}})j",
+     R"j({"trigger":"click","action":"navigate","target":"s","transition":{"type":"push","direction":"left","duration":300,"easing":"cubic-bezier(0.22, 1, 0.36, 1)"}})j",
+     nullptr},
+    {"transition clamps",
+     R"j({"trigger":"click","action":"change-to","target":"v","transition":{"type":"smart","direction":"up","duration":-4,"easing":"spring","bounce":0.4}})j",
+     R"j({"trigger":"click","action":"change-to","target":"v","transition":{"type":"smart","direction":"up","duration":0,"easing":"spring","bounce":0.4}})j",
+     nullptr},
+    {"no transition for back",
+     R"j({"trigger":"click","action":"back","transition":{"type":"push"}})j",
      R"j({"trigger":"click","action":"back"})j", nullptr},
 };
 
@@ -90,23 +123,28 @@ TEST(NormalizeLinks, Table) {
       }
     }
   }
-  EXPECT_EQ(normalizeLinks(json(R"j({"links":[1,{"trigger":"click","action":"back"}]})j")).size(), 1u);
+  EXPECT_EQ(normalizeLinks(json(R"j({"links":[1,{"trigger":"click","action":"back"}]})j")).size(),
+            1u);
   EXPECT_EQ(normalizeLinks(json(R"j({})j")).size(), 0u);
 }
 
 TEST(NormalizeLinks, TransitionsDefaultToInstant) {
-  EXPECT_EQ(linkTransition(json(R"j({"trigger":"click","action":"back"})j")),
-            json(R"j({"type":"instant","direction":"left","duration":300,"easing":"cubic-bezier(0.22, 1, 0.36, 1)"})j"));
+  EXPECT_EQ(
+      linkTransition(json(R"j({"trigger":"click","action":"back"})j")),
+      json(
+          R"j({"type":"instant","direction":"left","duration":300,"easing":"cubic-bezier(0.22, 1, 0.36, 1)"})j"));
   Value push = json(R"j({"type":"push","direction":"up","duration":200,"easing":"linear"})j");
   EXPECT_EQ(linkTransition(Value::object({{"transition", push}})), push);
 }
 
 TEST(ValidateLink, FirstFailureInOrder) {
   const std::string triggers =
-      "click, double-click, drag, hover, mouse-leave, while-hovering, mouse-down, mouse-up, while-pressing, key, "
+      "click, double-click, drag, hover, mouse-leave, while-hovering, mouse-down, mouse-up, "
+      "while-pressing, key, "
       "long-press, delay, variable-change";
   const std::string actions =
-      "navigate, back, scroll-to, open-overlay, swap-overlay, close-overlay, toggle-overlay, open-url, set-variable, "
+      "navigate, back, scroll-to, open-overlay, swap-overlay, close-overlay, toggle-overlay, "
+      "open-url, set-variable, "
       "set-theme, change-to, seek-video";
   struct Case {
     const char* link;
@@ -117,15 +155,23 @@ TEST(ValidateLink, FirstFailureInOrder) {
       {R"j({"trigger":"tap","action":"back"})j", "trigger \"tap\" is not one of " + triggers},
       {R"j({"trigger":"click","action":7})j", "action 7 is not one of " + actions},
       {R"j({"trigger":"click","action":"navigate"})j", "navigate needs \"target\" (a layer id)"},
-      {R"j({"trigger":"click","action":"seek-video","target":""})j", "seek-video needs \"target\" (a layer id)"},
-      {R"j({"trigger":"click","action":"seek-video","target":"v","time":-1})j", "seek-video \"time\" must be seconds, 0 or more"},
-      {R"j({"trigger":"click","action":"seek-video","target":"v","time":"2"})j", "seek-video \"time\" must be seconds, 0 or more"},
+      {R"j({"trigger":"click","action":"seek-video","target":""})j",
+       "seek-video needs \"target\" (a layer id)"},
+      {R"j({"trigger":"click","action":"seek-video","target":"v","time":-1})j",
+       "seek-video \"time\" must be seconds, 0 or more"},
+      {R"j({"trigger":"click","action":"seek-video","target":"v","time":"2"})j",
+       "seek-video \"time\" must be seconds, 0 or more"},
       {R"j({"trigger":"click","action":"open-url"})j", "open-url needs \"url\""},
-      {R"j({"trigger":"click","action":"set-variable","value":1})j", "set-variable needs \"variable\""},
-      {R"j({"trigger":"click","action":"set-variable","variable":"n"})j", "set-variable needs \"value\", \"expression\" or \"toggle: true\""},
-      {R"j({"trigger":"click","action":"set-theme","theme":{}})j", "set-theme needs \"theme\" ({ axis: value })"},
-      {R"j({"trigger":"key","action":"back"})j", "trigger \"key\" needs \"key\" (for example \"ArrowRight\")"},
-      {R"j({"trigger":"variable-change","action":"back"})j", "trigger \"variable-change\" needs \"watch\" (a variable name)"},
+      {R"j({"trigger":"click","action":"set-variable","value":1})j",
+       "set-variable needs \"variable\""},
+      {R"j({"trigger":"click","action":"set-variable","variable":"n"})j",
+       "set-variable needs \"value\", \"expression\" or \"toggle: true\""},
+      {R"j({"trigger":"click","action":"set-theme","theme":{}})j",
+       "set-theme needs \"theme\" ({ axis: value })"},
+      {R"j({"trigger":"key","action":"back"})j",
+       "trigger \"key\" needs \"key\" (for example \"ArrowRight\")"},
+      {R"j({"trigger":"variable-change","action":"back"})j",
+       "trigger \"variable-change\" needs \"watch\" (a variable name)"},
       {R"j({"trigger":"click","action":"seek-video","target":"v","time":2.5})j", ""},
       {R"j({"trigger":"click","action":"set-variable","variable":"n","toggle":true})j", ""},
       {R"j({"trigger":"delay","action":"close-overlay"})j", ""},
@@ -151,12 +197,13 @@ TEST(Conditions, StringsForEqualityNumbersForOrder) {
       {R"j({"variable":"count","op":"gte","value":3})j", true},
       {R"j({"variable":"count","op":"lt","value":3})j", false},
       {R"j({"variable":"count","op":"lte","value":"3"})j", true},
-      {R"j({"variable":"name","op":"gt","value":1})j", false},   // not a number: the condition fails
+      {R"j({"variable":"name","op":"gt","value":1})j", false},  // not a number: the condition fails
       {R"j({"variable":"missing","op":"lt","value":1})j", false},
       {R"j({"variable":"name","op":"lt","value":"x"})j", false},
   };
   for (const auto& c : cases) {
-    Value link = Value::object({{"trigger", "click"}, {"action", "back"}, {"condition", json(c.condition)}});
+    Value link =
+        Value::object({{"trigger", "click"}, {"action", "back"}, {"condition", json(c.condition)}});
     EXPECT_EQ(linkApplies(link, variables), c.applies) << c.condition;
   }
   EXPECT_TRUE(linkApplies(json(R"j({"trigger":"click"})j"), variables));
@@ -167,7 +214,8 @@ TEST(Conditions, StringsForEqualityNumbersForOrder) {
 
 TEST(Conditions, IfElseChains) {
   std::vector<Value> links = {
-      json(R"j({"trigger":"click","action":"navigate","target":"a","condition":{"variable":"count","op":"eq","value":3}})j"),
+      json(
+          R"j({"trigger":"click","action":"navigate","target":"a","condition":{"variable":"count","op":"eq","value":3}})j"),
       json(R"j({"trigger":"click","action":"navigate","target":"b","else":true})j"),
   };
   auto targets = [&](const std::vector<Value>& chain, const char* variables) {
@@ -188,12 +236,14 @@ TEST(Conditions, IfElseChains) {
   EXPECT_EQ(targets(longer, R"j({"n":20})j"), "ad");
   EXPECT_EQ(targets(longer, R"j({"n":7})j"), "bd");
   EXPECT_EQ(targets(longer, R"j({"n":1})j"), "cd");
-  std::vector<Value> leadingElse = {json(R"j({"target":"x","else":true})j"), json(R"j({"target":"y"})j")};
+  std::vector<Value> leadingElse = {json(R"j({"target":"x","else":true})j"),
+                                    json(R"j({"target":"y"})j")};
   EXPECT_EQ(targets(leadingElse, R"j({})j"), "y");  // an else with no chain before it never runs
 }
 
 TEST(Expressions, GrammarAndValues) {
-  Value variables = json(R"j({"count":2,"countText":"2","name":"Ada","on":true,"off":"false","zero":0,"a.b":5,"lib:x":1})j");
+  Value variables = json(
+      R"j({"count":2,"countText":"2","name":"Ada","on":true,"off":"false","zero":0,"a.b":5,"lib:x":1})j");
   struct Case {
     const char* expression;
     const char* value;
@@ -279,22 +329,27 @@ TEST(NormalizePrototype, ValidValuesOnly) {
        R"j({"flow":"Onboarding","match":"hero","input":"email"})j"},
       {R"j({"scroll":"vertical","fixed":true,"sticky":false,"snap":"yes","cursor":"grab"})j",
        R"j({"scroll":"vertical","fixed":true,"cursor":"grab"})j"},
-      {R"j({"scroll":"diagonal","cursor":"hand","device":"watch","playBackground":"red"})j", R"j({})j"},
-      {R"j({"scrollSpeed":1,"device":"tablet","playBackground":"#112233"})j", R"j({"device":"tablet","playBackground":"#112233"})j"},
+      {R"j({"scroll":"diagonal","cursor":"hand","device":"watch","playBackground":"red"})j",
+       R"j({})j"},
+      {R"j({"scrollSpeed":1,"device":"tablet","playBackground":"#112233"})j",
+       R"j({"device":"tablet","playBackground":"#112233"})j"},
       {R"j({"scrollSpeed":5})j", R"j({"scrollSpeed":3})j"},
       {R"j({"scrollSpeed":-2})j", R"j({"scrollSpeed":-1})j"},
       {R"j({"scrollSpeed":0.5})j", R"j({"scrollSpeed":0.5})j"},
-      {R"j({"scrollEffect":{}})j", R"j({"scrollEffect":{"distance":200,"x":0,"y":0,"scale":1,"rotate":0,"opacity":0}})j"},
+      {R"j({"scrollEffect":{}})j",
+       R"j({"scrollEffect":{"distance":200,"x":0,"y":0,"scale":1,"rotate":0,"opacity":0}})j"},
       {R"j({"scrollEffect":{"distance":0,"scale":-1,"opacity":2,"rotateX":30,"translateZ":"far","start":-5}})j",
        R"j({"scrollEffect":{"distance":1,"x":0,"y":0,"scale":0,"rotate":0,"opacity":1,"rotateX":30}})j"},
       {R"j({"scrollEffect":{"y":-40,"start":100}})j",
        R"j({"scrollEffect":{"distance":200,"x":0,"y":-40,"scale":1,"rotate":0,"opacity":0,"start":100}})j"},
   };
-  for (const auto& c : cases) EXPECT_EQ(normalizePrototype(json(c.input)), json(c.output)) << c.input;
+  for (const auto& c : cases)
+    EXPECT_EQ(normalizePrototype(json(c.input)), json(c.output)) << c.input;
 }
 
 TEST(ScrollEffects, ProgressAndTransform) {
-  Value effect = json(R"j({"distance":200,"x":10,"y":-40,"scale":0.5,"rotate":90,"opacity":0,"rotateX":30,"start":100})j");
+  Value effect = json(
+      R"j({"distance":200,"x":10,"y":-40,"scale":0.5,"rotate":90,"opacity":0,"rotateX":30,"start":100})j");
   EXPECT_EQ(scrollProgress(effect, 50), 0);
   EXPECT_EQ(scrollProgress(effect, 200), 0.5);
   EXPECT_EQ(scrollProgress(effect, 900), 1);

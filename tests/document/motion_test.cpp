@@ -29,7 +29,8 @@ TEST(NormalizeMotion, DefaultsAndClamps) {
   EXPECT_FALSE(m.bounce);
   EXPECT_FALSE(m.stagger);
 
-  Motion clamped = motionOf(R"j({"preset":"scale","trigger":"swipe","duration":-5,"delay":-1,"easing":"spring","bounce":2,
+  Motion clamped = motionOf(
+      R"j({"preset":"scale","trigger":"swipe","duration":-5,"delay":-1,"easing":"spring","bounce":2,
                                "pingPong":true,"stagger":0})j");
   EXPECT_EQ(clamped.trigger, "load");
   EXPECT_EQ(clamped.duration, 0);
@@ -38,15 +39,18 @@ TEST(NormalizeMotion, DefaultsAndClamps) {
   EXPECT_FALSE(clamped.pingPong);  // only with loop
   EXPECT_FALSE(clamped.stagger);
 
-  Motion looping = motionOf(R"j({"preset":"pulse","trigger":"hover","loop":true,"pingPong":true,"stagger":40,"bounce":0.5})j");
+  Motion looping = motionOf(
+      R"j({"preset":"pulse","trigger":"hover","loop":true,"pingPong":true,"stagger":40,"bounce":0.5})j");
   EXPECT_TRUE(looping.pingPong);
   EXPECT_EQ(looping.stagger, 40);
   EXPECT_FALSE(looping.bounce);  // only for the spring easing
 }
 
 TEST(NormalizeMotion, ReferencesResolveAndAreRemembered) {
-  Value table = json(R"j({"slow":{"type":"timing","value":900},"bounce":{"type":"easing","value":"ease-out"}})j");
-  Motion m = motionOf(R"j({"preset":"fade","duration":"$slow","delay":"$missing","easing":"$bounce"})j", table);
+  Value table = json(
+      R"j({"slow":{"type":"timing","value":900},"bounce":{"type":"easing","value":"ease-out"}})j");
+  Motion m = motionOf(
+      R"j({"preset":"fade","duration":"$slow","delay":"$missing","easing":"$bounce"})j", table);
   EXPECT_EQ(m.duration, 900);
   EXPECT_EQ(m.delay, 0);
   EXPECT_EQ(m.easing, "ease-out");
@@ -65,7 +69,8 @@ TEST(NormalizeMotion, CustomKeyframesAndTracks) {
   EXPECT_EQ(single.keyframes[1].y, 0);
   EXPECT_EQ(single.keyframes[1].opacity, 1);
 
-  Motion custom = motionOf(R"j({"preset":"custom","keyframes":[{"at":2,"x":5,"opacity":3},{"x":1},{"at":0.5,"scale":2}],
+  Motion custom = motionOf(
+      R"j({"preset":"custom","keyframes":[{"at":2,"x":5,"opacity":3},{"x":1},{"at":0.5,"scale":2}],
     "tracks":[{"prop":"rotateZ","keys":[{"at":1,"value":90},{"at":0,"value":0,"easing":"linear"},{"at":"x","value":1}]},
               {"prop":"skew","keys":[{"at":0,"value":1}]},{"prop":"x","keys":[]}]})j");
   ASSERT_EQ(custom.keyframes.size(), 3u);
@@ -86,16 +91,18 @@ TEST(Presets, KeyframesAreEvenlySpaced) {
     const char* first;  // x, y, scale, rotate, opacity of the first keyframe
     std::size_t count;
   } cases[] = {
-      {"fade", "0 0 1 0 0", 2},       {"slide-up", "0 24 1 0 0", 2},   {"slide-down", "0 -24 1 0 0", 2},
-      {"slide-left", "24 0 1 0 0", 2}, {"slide-right", "-24 0 1 0 0", 2}, {"scale", "0 0 0.92 0 0", 2},
-      {"rotate", "0 0 1 -8 0", 2},    {"pulse", "0 0 1 0 1", 3},
+      {"fade", "0 0 1 0 0", 2},          {"slide-up", "0 24 1 0 0", 2},
+      {"slide-down", "0 -24 1 0 0", 2},  {"slide-left", "24 0 1 0 0", 2},
+      {"slide-right", "-24 0 1 0 0", 2}, {"scale", "0 0 0.92 0 0", 2},
+      {"rotate", "0 0 1 -8 0", 2},       {"pulse", "0 0 1 0 1", 3},
   };
   for (const auto& c : cases) {
     auto frames = presetKeyframes(c.preset);
     ASSERT_EQ(frames.size(), c.count) << c.preset;
     const Keyframe& k = frames[0];
     std::string first;
-    for (double v : {k.x, k.y, k.scale, k.rotate, k.opacity}) first += (first.empty() ? "" : " ") + js::numberToString(v);
+    for (double v : {k.x, k.y, k.scale, k.rotate, k.opacity})
+      first += (first.empty() ? "" : " ") + js::numberToString(v);
     EXPECT_EQ(first, c.first) << c.preset;
     EXPECT_EQ(frames.back().at, 1);
     EXPECT_EQ(frames.back().opacity, 1);
@@ -121,10 +128,10 @@ TEST(PoseAt, KeyframesInterpolateAndTracksCombine) {
     {"prop":"width","keys":[{"at":0,"value":1.5}]},
     {"prop":"gap","keys":[{"at":0,"value":8}]}]})j");
   Pose p = poseAt(tracked, 0.75);
-  EXPECT_EQ(p.x, 20);             // between keys; the keyframe pose adds nothing
-  EXPECT_EQ(p.opacity, 0.375);    // 0.75 from the fade times the track's 0.5
+  EXPECT_EQ(p.x, 20);           // between keys; the keyframe pose adds nothing
+  EXPECT_EQ(p.opacity, 0.375);  // 0.75 from the fade times the track's 0.5
   EXPECT_EQ(p.scaleX, 2);
-  EXPECT_EQ(p.rotateY, 0);        // held by the step easing of the earlier key
+  EXPECT_EQ(p.rotateY, 0);  // held by the step easing of the earlier key
   EXPECT_EQ(p.width, 1.5);
   EXPECT_EQ(p.gap, 8);
   EXPECT_FALSE(p.scaleY);
@@ -151,32 +158,41 @@ TEST(MotionProgress, DelayLoopsAndPingPong) {
 
 TEST(EasingCurves, SpringsAreSampledCurves) {
   // Reference samples computed independently from the spring formula.
-  EXPECT_EQ(easingCurve("spring", 0.3),
-            "linear(0, 0.0191, 0.0693, 0.1409, 0.2261, 0.3182, 0.4122, 0.5041, 0.5912, 0.6715, 0.7437, 0.8073, "
-            "0.862, 0.908, 0.9459, 0.9764, 1, 1.0178, 1.0305, 1.0389, 1.0437, 1.0458, 1.0457, 1.0439, 1.041, "
-            "1.0373, 1.0332, 1.0289, 1.0246, 1.0205, 1.0166, 1.0131, 1.01, 1.0074, 1.0051, 1.0032, 1.0016, "
-            "1.0004, 0.9995, 0.9988, 0.9984, 0.9981, 0.9979, 0.9979, 0.9979, 0.9981, 0.9982, 0.9984, 1)");
+  EXPECT_EQ(
+      easingCurve("spring", 0.3),
+      "linear(0, 0.0191, 0.0693, 0.1409, 0.2261, 0.3182, 0.4122, 0.5041, 0.5912, 0.6715, 0.7437, "
+      "0.8073, "
+      "0.862, 0.908, 0.9459, 0.9764, 1, 1.0178, 1.0305, 1.0389, 1.0437, 1.0458, 1.0457, 1.0439, "
+      "1.041, "
+      "1.0373, 1.0332, 1.0289, 1.0246, 1.0205, 1.0166, 1.0131, 1.01, 1.0074, 1.0051, 1.0032, "
+      "1.0016, "
+      "1.0004, 0.9995, 0.9988, 0.9984, 0.9981, 0.9979, 0.9979, 0.9979, 0.9981, 0.9982, 0.9984, 1)");
   EXPECT_EQ(easingCurve("spring(0.3)"), easingCurve("spring", 0.3));
   EXPECT_EQ(easingCurve("spring", 0.3), easingCurve("spring", 0.3));
   std::string critical = easingCurve("spring(0)");
   EXPECT_EQ(critical.substr(0, 36), "linear(0, 0.0094, 0.0342, 0.0701, 0.");
   EXPECT_EQ(critical.substr(critical.size() - 17), "0.9898, 0.991, 1)");
   EXPECT_EQ(easingCurve("spring-physics(170, 26, 1)"),
-            "linear(0, 0.0189, 0.0631, 0.1229, 0.1992, 0.2712, 0.3429, 0.4122, 0.4776, 0.5383, 0.5939, 0.6442, "
-            "0.6942, 0.734, 0.7693, 0.8004, 0.8277, 0.8515, 0.8723, 0.8904, 0.9076, 0.9209, 0.9324, 0.9422, "
-            "0.9507, 0.958, 0.9642, 0.9696, 0.9746, 0.9784, 0.9817, 0.9845, 0.9868, 0.9888, 0.9905, 0.992, "
-            "0.9933, 0.9944, 0.9952, 0.996, 0.9966, 0.9971, 0.9976, 0.998, 0.9983, 0.9986, 0.9988, 0.999, 1)");
+            "linear(0, 0.0189, 0.0631, 0.1229, 0.1992, 0.2712, 0.3429, 0.4122, 0.4776, 0.5383, "
+            "0.5939, 0.6442, "
+            "0.6942, 0.734, 0.7693, 0.8004, 0.8277, 0.8515, 0.8723, 0.8904, 0.9076, 0.9209, "
+            "0.9324, 0.9422, "
+            "0.9507, 0.958, 0.9642, 0.9696, 0.9746, 0.9784, 0.9817, 0.9845, 0.9868, 0.9888, "
+            "0.9905, 0.992, "
+            "0.9933, 0.9944, 0.9952, 0.996, 0.9966, 0.9971, 0.9976, 0.998, 0.9983, 0.9986, 0.9988, "
+            "0.999, 1)");
   EXPECT_EQ(easingCurve("spring-physics()"), easingCurve("spring-physics(170, 26, 1)"));
 }
 
 TEST(EasingCurves, CssEasingsPassAndOthersFallBack) {
-  for (const char* css : {"linear", "ease", "ease-in-out", "cubic-bezier(0.22, 1, 0.36, 1)", "steps(4, jump-start)",
-                          "step-end", "linear(0, 0.5 50%, 1)", "cubic-bezier(0.68, -0.6, 0.32, 1.6)"}) {
+  for (const char* css :
+       {"linear", "ease", "ease-in-out", "cubic-bezier(0.22, 1, 0.36, 1)", "steps(4, jump-start)",
+        "step-end", "linear(0, 0.5 50%, 1)", "cubic-bezier(0.68, -0.6, 0.32, 1.6)"}) {
     EXPECT_TRUE(isCssEasing(css)) << css;
     EXPECT_EQ(easingCurve(css), css);
   }
-  for (const char* bad : {"bouncy", "cubic-bezier(1.5, 0, 0.5, 1)", "cubic-bezier(0, 0, 1)", "steps(0)",
-                          "steps(1, jump-none)", "linear(1)", ""}) {
+  for (const char* bad : {"bouncy", "cubic-bezier(1.5, 0, 0.5, 1)", "cubic-bezier(0, 0, 1)",
+                          "steps(0)", "steps(1, jump-none)", "linear(1)", ""}) {
     EXPECT_FALSE(isCssEasing(bad)) << bad;
     EXPECT_EQ(easingCurve(bad), "cubic-bezier(0.34, 1.56, 0.64, 1)") << bad;
   }

@@ -15,7 +15,8 @@ std::string pageIds(const Value& doc) {
 }
 
 TEST(Pages, ADocumentWithoutPagesHasTheDefaultPage) {
-  Value doc = json(R"({"children":[{"uid":"s1","type":"frame"},{"uid":"s2","type":"frame","page":"x"}]})");
+  Value doc =
+      json(R"({"children":[{"uid":"s1","type":"frame"},{"uid":"s2","type":"frame","page":"x"}]})");
   EXPECT_EQ(pageIds(doc), "page=Page 1");
   EXPECT_EQ(pageOf(doc, doc["children"][0]), "page");
   EXPECT_EQ(pageOf(doc, doc["children"][1]), "page");
@@ -47,7 +48,8 @@ TEST(Pages, AddPageTakesTheFirstFreeNumber) {
   Value taken = json(R"({"pages":[{"id":"page","name":"Page 1"},{"id":"page-2","name":"Page 3"}],
                          "children":[]})");
   EXPECT_EQ(addPage(taken, "page").pageId, "page-4");
-  Value idTaken = json(R"({"pages":[{"id":"page-3","name":"Home"},{"id":"b","name":"B"}],"children":[]})");
+  Value idTaken =
+      json(R"({"pages":[{"id":"page-3","name":"Home"},{"id":"b","name":"B"}],"children":[]})");
   EXPECT_EQ(addPage(idTaken, "page-3").pageId, "page-4");
   // After the current page.
   EXPECT_EQ(pageIds(addPage(idTaken, "page-3").document), "page-3=Home,page-4=Page 4,b=B");

@@ -16,8 +16,10 @@ TEST(ReferenceLoops, TwoComponentsThatContainEachOther) {
   EXPECT_EQ(repair.broken[0], "A → B → A");
   EXPECT_TRUE(repair.mainChanged);
   // The second instance met is the one that closes the loop.
-  EXPECT_EQ(findNode(repair.document["children"], "ib")->node,
-            json(R"j({"uid":"ib","type":"frame","x":5,"children":[],"name":"Instance (removed: reference loop)"})j"));
+  EXPECT_EQ(
+      findNode(repair.document["children"], "ib")->node,
+      json(
+          R"j({"uid":"ib","type":"frame","x":5,"children":[],"name":"Instance (removed: reference loop)"})j"));
   EXPECT_EQ(findNode(repair.document["children"], "ia")->node["type"].asString(), "instance");
   EXPECT_TRUE(repair.document["children"][2].sameAs(doc["children"][2]));
   EXPECT_EQ(referenceLoopNotice(repair),
@@ -40,7 +42,8 @@ TEST(ReferenceLoops, AComponentInsideItselfAndSeveralCycles) {
   ASSERT_EQ(repair.broken.size(), 2u);
   EXPECT_EQ(repair.broken[0], "Self → Self");
   EXPECT_EQ(repair.broken[1], "C → C");
-  EXPECT_EQ(findNode(repair.document["children"], "i1")->node["name"].asString(), "Me (removed: reference loop)");
+  EXPECT_EQ(findNode(repair.document["children"], "i1")->node["name"].asString(),
+            "Me (removed: reference loop)");
   EXPECT_EQ(referenceLoopNotice(repair),
             "Removed a component that contained itself: Self → Self; C → C. Save to keep the fix.");
 }
@@ -49,13 +52,15 @@ TEST(ReferenceLoops, ALoopInsideALibraryIsRepairedThereAndNamed) {
   Value library = json(R"j({"components":[
     {"uid":"x","type":"frame","name":"X","component":true,"children":[{"uid":"ix","type":"instance","of":"y"}]},
     {"uid":"y","type":"frame","name":"Y","component":true,"children":[{"uid":"iy","type":"instance","of":"x"}]}]})j");
-  Value doc = json(R"j({"children":[{"uid":"s","type":"frame","children":[{"uid":"u","type":"instance","of":"ui:x"}]}]})j");
+  Value doc = json(
+      R"j({"children":[{"uid":"s","type":"frame","children":[{"uid":"u","type":"instance","of":"ui:x"}]}]})j");
   LoopRepair repair = breakReferenceLoops(doc, Libraries{{"ui", library}});
   ASSERT_EQ(repair.broken.size(), 1u);
   EXPECT_EQ(repair.broken[0], "X → Y → X (in library \"ui\")");
   EXPECT_FALSE(repair.mainChanged);
   EXPECT_TRUE(repair.document.sameAs(doc));
-  EXPECT_EQ(findNode((*repair.libraries.find("ui"))["components"], "iy")->node["type"].asString(), "frame");
+  EXPECT_EQ(findNode((*repair.libraries.find("ui"))["components"], "iy")->node["type"].asString(),
+            "frame");
   EXPECT_EQ(referenceLoopNotice(repair),
             "Removed a component that contained itself: X → Y → X (in library \"ui\").");
 }

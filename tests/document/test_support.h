@@ -11,7 +11,9 @@
 namespace vexa {
 
 // Failures print values as JSON text.
-inline void PrintTo(const Value& v, std::ostream* os) { *os << toJson(v); }
+inline void PrintTo(const Value& v, std::ostream* os) {
+  *os << toJson(v);
+}
 
 }  // namespace vexa
 

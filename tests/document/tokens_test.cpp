@@ -11,18 +11,29 @@ TEST(TokenIds, FromNames) {
     const char* name;
     const char* id;
   } cases[] = {
-      {"onAccent", "on-accent"},   {"fsCaption", "fs-caption"},   {"controlH", "control-h"},
-      {"sp6", "sp6"},              {"HTMLColor", "html-color"},   {"Brand/Primary", "brand.primary"},
-      {"2xl", "v-2xl"},            {"--space / lg", "space.lg"},  {"a - . - b", "a.b"},
-      {"Color..Primary", "color.primary"}, {"text  Muted!", "text-muted"}, {"", "v-"},
-      {".hidden.", "hidden"},      {"_private", "private"},       {"9", "v-9"},
+      {"onAccent", "on-accent"},
+      {"fsCaption", "fs-caption"},
+      {"controlH", "control-h"},
+      {"sp6", "sp6"},
+      {"HTMLColor", "html-color"},
+      {"Brand/Primary", "brand.primary"},
+      {"2xl", "v-2xl"},
+      {"--space / lg", "space.lg"},
+      {"a - . - b", "a.b"},
+      {"Color..Primary", "color.primary"},
+      {"text  Muted!", "text-muted"},
+      {"", "v-"},
+      {".hidden.", "hidden"},
+      {"_private", "private"},
+      {"9", "v-9"},
   };
   for (const auto& c : cases) EXPECT_EQ(tokenIdFor(c.name), c.id) << c.name;
   EXPECT_EQ(tokenIdFor(std::string(70, 'a')).size(), 64u);
 }
 
 TEST(TokenIds, DuplicatesAreNumberedInMapOrder) {
-  Value variables = json(R"({"Brand/Primary":{},"brand.primary":{},"brandPrimary":{},"BRAND.PRIMARY":{}})");
+  Value variables =
+      json(R"({"Brand/Primary":{},"brand.primary":{},"brandPrimary":{},"BRAND.PRIMARY":{}})");
   TokenIdPlan plan(variables);
   ASSERT_EQ(plan.entries().size(), 4u);
   EXPECT_EQ(*plan.idFor("Brand/Primary"), "brand.primary");
@@ -48,21 +59,27 @@ TEST(PickThemedValue, FirstMatchThenDefaultThenFirstEntry) {
       {R"([{"value":"B","theme":{"mode":"dark"}},{"value":"A"}])", R"({"mode":"light"})", R"("A")"},
       {R"([{"value":"B","theme":{"mode":"dark"}}])", R"({"mode":"light"})", R"("B")"},
       {R"([{"value":"B","theme":{"mode":"dark"}}])", R"({})", R"("B")"},
-      {R"([{"value":"X","theme":{"mode":"dark","brand":"x"}},{"value":"A"}])", R"({"mode":"dark"})", R"("A")"},
-      {R"([{"value":"X","theme":{"mode":"dark","brand":"x"}},{"value":"A"}])", R"({"mode":"dark","brand":"x"})", R"("X")"},
-      {R"([{"value":"A","theme":{}},{"value":"C"},{"value":"B","theme":{"mode":"dark"}}])", R"({"mode":"light"})", R"("A")"},
-      {R"([{"value":"B","theme":{"mode":"dark"}},"plain",{"value":"A"}])", R"({"mode":"light"})", R"("plain")"},
+      {R"([{"value":"X","theme":{"mode":"dark","brand":"x"}},{"value":"A"}])", R"({"mode":"dark"})",
+       R"("A")"},
+      {R"([{"value":"X","theme":{"mode":"dark","brand":"x"}},{"value":"A"}])",
+       R"({"mode":"dark","brand":"x"})", R"("X")"},
+      {R"([{"value":"A","theme":{}},{"value":"C"},{"value":"B","theme":{"mode":"dark"}}])",
+       R"({"mode":"light"})", R"("A")"},
+      {R"([{"value":"B","theme":{"mode":"dark"}},"plain",{"value":"A"}])", R"({"mode":"light"})",
+       R"("plain")"},
       {R"("#fff")", R"({"mode":"dark"})", R"("#fff")"},
       {R"(12)", R"({})", R"(12)"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pickThemedValue(json(c.value), json(c.theme)), json(c.expected)) << c.value << " / " << c.theme;
+    EXPECT_EQ(pickThemedValue(json(c.value), json(c.theme)), json(c.expected))
+        << c.value << " / " << c.theme;
   EXPECT_TRUE(pickThemedValue(json("[]"), dark).isUndefined());
   (void)light;
 }
 
 TEST(Themes, AxesDefaultsAndRestoring) {
-  Value doc = json(R"({"themes":{"mode":["light","dark"],"empty":[],"density":["normal","compact"]}})");
+  Value doc =
+      json(R"({"themes":{"mode":["light","dark"],"empty":[],"density":["normal","compact"]}})");
   Value lib = json(R"({"themes":{"mode":["day","night"]}})");
   Libraries libraries{{"ui", lib}};
   auto axes = themeAxes(doc, libraries);
@@ -71,20 +88,24 @@ TEST(Themes, AxesDefaultsAndRestoring) {
   EXPECT_EQ(axes[1].key, "density");
   EXPECT_EQ(axes[2].key, "ui:mode");
   EXPECT_EQ(axes[2].values, (std::vector<std::string>{"day", "night"}));
-  EXPECT_EQ(defaultTheme(doc, libraries), json(R"({"mode":"light","density":"normal","ui:mode":"day"})"));
+  EXPECT_EQ(defaultTheme(doc, libraries),
+            json(R"({"mode":"light","density":"normal","ui:mode":"day"})"));
   EXPECT_EQ(completeTheme(json(R"({"mode":"dark","extra":"x"})"), doc, libraries),
             json(R"({"mode":"dark","extra":"x","density":"normal","ui:mode":"day"})"));
-  EXPECT_EQ(restoreTheme(json(R"({"mode":"dark","density":"loose","ui:mode":"night","gone":"x"})"), doc, libraries),
+  EXPECT_EQ(restoreTheme(json(R"({"mode":"dark","density":"loose","ui:mode":"night","gone":"x"})"),
+                         doc, libraries),
             json(R"({"mode":"dark","density":"normal","ui:mode":"night"})"));
 }
 
 TEST(Themes, ActiveThemeOfOneDocument) {
   Value doc = json(R"({"themes":{"mode":["light","dark"],"empty":[]}})");
-  EXPECT_EQ(activeThemeFor(doc, json(R"({"mode":"dark","other":"x"})")), json(R"({"mode":"dark","other":"x"})"));
+  EXPECT_EQ(activeThemeFor(doc, json(R"({"mode":"dark","other":"x"})")),
+            json(R"({"mode":"dark","other":"x"})"));
   EXPECT_EQ(activeThemeFor(doc, json(R"({"mode":"sepia"})")), json(R"({"mode":"light"})"));
   EXPECT_EQ(activeThemeFor(doc, json(R"({})")), json(R"({"mode":"light"})"));
   // A library reads its alias-keyed axis when the bare name is not requested.
-  EXPECT_EQ(activeThemeFor(doc, json(R"({"ui:mode":"dark"})"), "ui"), json(R"({"ui:mode":"dark","mode":"dark"})"));
+  EXPECT_EQ(activeThemeFor(doc, json(R"({"ui:mode":"dark"})"), "ui"),
+            json(R"({"ui:mode":"dark","mode":"dark"})"));
   EXPECT_EQ(activeThemeFor(doc, json(R"({"mode":"light","ui:mode":"dark"})"), "ui"),
             json(R"({"mode":"light","ui:mode":"dark"})"));
 }
@@ -93,7 +114,8 @@ Value chainTable(int links) {
   // t0 -> t1 -> … -> t<links>, which is "end".
   Object table;
   for (int i = 0; i < links; ++i)
-    table.set("t" + std::to_string(i), Value::object({{"type", "string"}, {"value", "$t" + std::to_string(i + 1)}}));
+    table.set("t" + std::to_string(i),
+              Value::object({{"type", "string"}, {"value", "$t" + std::to_string(i + 1)}}));
   table.set("t" + std::to_string(links), Value::object({{"type", "string"}, {"value", "end"}}));
   return Value(std::move(table));
 }
@@ -111,10 +133,12 @@ TEST(ResolveValue, ReferencesListsRecordsAndLimits) {
       {R"("$")", R"("$")"},
       {R"("a")", R"("a")"},
       {R"(["$a",2,"$b"])", "[8,2,8]"},
-      {R"({"type":"color","color":"$c","stops":[{"color":"$c"}]})", R"({"type":"color","color":"#fff","stops":[{"color":"#fff"}]})"},
+      {R"({"type":"color","color":"$c","stops":[{"color":"$c"}]})",
+       R"({"type":"color","color":"#fff","stops":[{"color":"#fff"}]})"},
       {R"("$self")", R"("$self")"},
   };
-  for (const auto& c : cases) EXPECT_EQ(resolveValue(json(c.value), table), json(c.expected)) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(resolveValue(json(c.value), table), json(c.expected)) << c.value;
 
   // A chain of twelve references still arrives; at the thirteenth the
   // reference is left as it is.
@@ -139,7 +163,8 @@ TEST(VariableTable, ThemedAndResolvedInTheirOwnDocument) {
 
   Value light = variableTable(doc, json(R"({"mode":"light"})"), libraries);
   EXPECT_EQ(light["bg"], json(R"({"type":"color","value":"#host"})"));
-  EXPECT_EQ(light["ui:brand"], json(R"({"type":"color","value":"#lib-day"})"));  // the library's own base
+  EXPECT_EQ(light["ui:brand"],
+            json(R"({"type":"color","value":"#lib-day"})"));    // the library's own base
   EXPECT_EQ(light["accent"]["value"].asString(), "$ui:brand");  // resolved inside the host only
   EXPECT_EQ(resolveValue(Value("$accent"), light), Value("#lib-day"));
   EXPECT_EQ(light["self"]["value"].asString(), "$self");
@@ -170,8 +195,10 @@ TEST(ResolvedReads, PropertiesFallBackByType) {
   EXPECT_EQ(hslToRgba("hsla(120, 100%, 25%, 0.5)"), "rgba(0, 128, 0, 0.5)");
   EXPECT_EQ(hslToRgba("hsl(240deg 100% 50% / 25%)"), "rgba(0, 0, 255, 0.25)");
   EXPECT_EQ(hslToRgba("hsl(nope)"), "hsl(nope)");
-  for (const char* falsy : {R"(false)", R"("false")", R"("")"}) EXPECT_FALSE(boolFromResolved(json(falsy))) << falsy;
-  for (const char* truthy : {R"(true)", R"("no")", R"(0)", R"("0")"}) EXPECT_TRUE(boolFromResolved(json(truthy))) << truthy;
+  for (const char* falsy : {R"(false)", R"("false")", R"("")"})
+    EXPECT_FALSE(boolFromResolved(json(falsy))) << falsy;
+  for (const char* truthy : {R"(true)", R"("no")", R"(0)", R"("0")"})
+    EXPECT_TRUE(boolFromResolved(json(truthy))) << truthy;
   EXPECT_EQ(stringFromResolved(Value(1.5)), "1.5");
   EXPECT_EQ(stringFromResolved(Value("x")), "x");
   EXPECT_EQ(stringFromResolved(Value(true)), "");
@@ -194,7 +221,8 @@ TEST(ThemeForNode, ForcedAxesRebuildTheTable) {
 
   // With the force-theme switch on, mode and palette are the editor's to choose.
   context.forceTheme = true;
-  EXPECT_TRUE(themeForNode(json(R"({"theme":{"mode":"dark","ui:palette":"x"}})"), context).variables.sameAs(context.variables));
+  EXPECT_TRUE(themeForNode(json(R"({"theme":{"mode":"dark","ui:palette":"x"}})"), context)
+                  .variables.sameAs(context.variables));
   ThemeContext branded = themeForNode(json(R"({"theme":{"mode":"dark","brand":"b"}})"), context);
   EXPECT_EQ(branded.theme, json(R"({"mode":"light","brand":"b"})"));
   EXPECT_EQ(branded.variables["tone"]["value"].asString(), "B");
@@ -207,18 +235,21 @@ TEST(ThemeForNode, ForcedAxesRebuildTheTable) {
 }
 
 TEST(ThemedValues, SplitAndJoinAsTokenFilesDo) {
-  ThemedValueParts parts = splitThemedValue(
-      json(R"([{"value":"#111","theme":{"mode":"dark"}},{"value":"#fff"},{"value":"#eee"},{"value":"#222","theme":{"mode":"dim"}}])"));
+  ThemedValueParts parts = splitThemedValue(json(
+      R"([{"value":"#111","theme":{"mode":"dark"}},{"value":"#fff"},{"value":"#eee"},{"value":"#222","theme":{"mode":"dim"}}])"));
   EXPECT_EQ(parts.defaultValue, Value("#fff"));
   ASSERT_EQ(parts.whens.size(), 2u);
   EXPECT_EQ(parts.whens[0].first, json(R"({"mode":"dark"})"));
   EXPECT_EQ(parts.whens[1].second, Value("#222"));
-  ThemedValueParts noDefault = splitThemedValue(json(R"([{"value":"#111","theme":{"mode":"dark"}},{"value":"#222","theme":{"mode":"dim"}}])"));
+  ThemedValueParts noDefault = splitThemedValue(json(
+      R"([{"value":"#111","theme":{"mode":"dark"}},{"value":"#222","theme":{"mode":"dim"}}])"));
   EXPECT_EQ(noDefault.defaultValue, Value("#111"));
   EXPECT_EQ(noDefault.whens.size(), 1u);
   EXPECT_EQ(splitThemedValue(Value(4)).defaultValue, Value(4));
-  EXPECT_EQ(joinThemedValue(Value("#fff"), parts.whens),
-            json(R"([{"value":"#fff"},{"value":"#111","theme":{"mode":"dark"}},{"value":"#222","theme":{"mode":"dim"}}])"));
+  EXPECT_EQ(
+      joinThemedValue(Value("#fff"), parts.whens),
+      json(
+          R"([{"value":"#fff"},{"value":"#111","theme":{"mode":"dark"}},{"value":"#222","theme":{"mode":"dim"}}])"));
   EXPECT_EQ(joinThemedValue(Value(4), {}), Value(4));
 }
 

@@ -15,7 +15,8 @@ struct Flat {
   std::string path;
 };
 
-void flatten(const Value& list, const std::string& parent, const std::string& prefix, std::vector<Flat>& out) {
+void flatten(const Value& list, const std::string& parent, const std::string& prefix,
+             std::vector<Flat>& out) {
   for (const Value& node : list.asArray()) {
     std::string uid = node["uid"].asString();
     std::string path = prefix.empty() ? uid : prefix + "/" + uid;
@@ -77,15 +78,19 @@ TEST_F(RandomTree, EditsAgreeWithAPlainModel) {
     Value edited;
     int op = static_cast<int>(random() % 4);
     if (op == 0) {
-      edited = updateNode(doc, target.uid, Value::object({{"name", "step " + std::to_string(step)}}));
+      edited =
+          updateNode(doc, target.uid, Value::object({{"name", "step " + std::to_string(step)}}));
       EXPECT_EQ(countNodes(edited["children"]), count);
-      EXPECT_EQ(findNode(edited["children"], target.uid)->node["name"].asString(), "step " + std::to_string(step));
+      EXPECT_EQ(findNode(edited["children"], target.uid)->node["name"].asString(),
+                "step " + std::to_string(step));
     } else if (op == 1) {
       Value node = Value::object({{"uid", freshUid()}, {"type", "rectangle"}});
-      std::string parent = isContainer(findNode(doc["children"], target.uid)->node) ? target.uid : "";
+      std::string parent =
+          isContainer(findNode(doc["children"], target.uid)->node) ? target.uid : "";
       edited = insertNode(doc, parent, node, random() % 5);
       EXPECT_EQ(countNodes(edited["children"]), count + 1);
-      EXPECT_EQ(findNode(edited["children"], node["uid"].asString())->parent["uid"].asString(), parent);
+      EXPECT_EQ(findNode(edited["children"], node["uid"].asString())->parent["uid"].asString(),
+                parent);
     } else if (op == 2) {
       if (all.size() < 20) continue;
       std::size_t subtree = 1 + countNodes(findNode(doc["children"], target.uid)->node["children"]);
@@ -95,8 +100,8 @@ TEST_F(RandomTree, EditsAgreeWithAPlainModel) {
     } else {
       const Flat& destination = pick(all);
       Value destinationNode = findNode(doc["children"], destination.uid)->node;
-      bool intoSelf = destination.path == target.path ||
-                      destination.path.rfind(target.path + "/", 0) == 0;
+      bool intoSelf =
+          destination.path == target.path || destination.path.rfind(target.path + "/", 0) == 0;
       if (!isContainer(destinationNode)) continue;
       if (intoSelf) {
         EXPECT_THROW(moveNode(doc, target.uid, destination.uid), Error);

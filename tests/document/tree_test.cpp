@@ -84,7 +84,7 @@ TEST(UpdateNode, UntouchedSubtreesStayPointerEqual) {
   EXPECT_TRUE(edited["components"].sameAs(doc["components"]));
   const Value& s2 = edited["children"][1];
   const Value& oldS2 = doc["children"][1];
-  EXPECT_TRUE(s2["children"][1].sameAs(oldS2["children"][1]));                              // f2
+  EXPECT_TRUE(s2["children"][1].sameAs(oldS2["children"][1]));                                // f2
   EXPECT_TRUE(s2["children"][0]["children"][1].sameAs(oldS2["children"][0]["children"][1]));  // r1
   EXPECT_TRUE(s2["children"][0]["children"][0]["children"][1].sameAs(
       oldS2["children"][0]["children"][0]["children"][1]));  // the sibling of the edited node

@@ -17,15 +17,23 @@ void addSampleCommands(Dispatcher& d) {
          {{"path", ArgType::String}, {"remember", ArgType::Boolean, true}},
          Runs::Main,
          [](const Request& r) -> Reply {
-           return Value::object({{"path", r.args["path"]}, {"remember", r.args["remember"].asBool()}});
+           return Value::object(
+               {{"path", r.args["path"]}, {"remember", r.args["remember"].asBool()}});
          }});
-  d.add({"agent_stop", {{"id", ArgType::UnsignedInteger}}, Runs::Main,
-         [](const Request& r) -> Reply { return r.args["id"]; }});
-  d.add({"set_recent_files", {{"paths", ArgType::StringList}}, Runs::Main,
+  d.add(
+      {"agent_stop", {{"id", ArgType::UnsignedInteger}}, Runs::Main, [](const Request& r) -> Reply {
+         return r.args["id"];
+       }});
+  d.add({"set_recent_files",
+         {{"paths", ArgType::StringList}},
+         Runs::Main,
          [](const Request&) -> Reply { return Value::null(); }});
-  d.add({"explode", {}, Runs::Main,
-         [](const Request&) -> Reply { throw std::runtime_error("Write a commit message first."); }});
-  d.add({"write_bytes", {}, Runs::Main,
+  d.add({"explode", {}, Runs::Main, [](const Request&) -> Reply {
+           throw std::runtime_error("Write a commit message first.");
+         }});
+  d.add({"write_bytes",
+         {},
+         Runs::Main,
          [](const Request& r) -> Reply {
            if (!r.body) return Reply::failure("write_bytes takes the bytes as the body");
            return Value(r.headers.count("path") ? r.headers.at("path") : "");
@@ -45,7 +53,8 @@ TEST(Dispatcher, ChecksArgumentsBeforeRunning) {
       {"read_file", Value::object({{"path", "/a"}, {"remember", nullptr}}), nullptr},
       {"read_file", Value::object({{"path", "/a"}, {"extra", 1}}), nullptr},
       {"read_file", Value::object({}), "Command read_file is missing its argument path."},
-      {"read_file", Value::object({{"path", nullptr}}), "Command read_file is missing its argument path."},
+      {"read_file", Value::object({{"path", nullptr}}),
+       "Command read_file is missing its argument path."},
       {"read_file", Value::object({{"path", 3}}),
        "Command read_file got path of the wrong type: expected a string."},
       {"read_file", Value::object({{"path", "/a"}, {"remember", "yes"}}),

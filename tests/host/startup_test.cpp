@@ -41,12 +41,9 @@ TEST(OpenedFile, ContentDependsOnTheExtensionWithoutCase) {
     std::string path;
     std::optional<std::string> content;
   } cases[] = {
-      {dir / "a.vexa", "UEsDBP8="},
-      {dir / "b.VEXA", "aGk="},
-      {dir / "c.fig", ""},
-      {dir / "d.json", "{\"x\":1}"},
-      {dir / "e.txt", std::nullopt},      // not UTF-8
-      {dir / "f.fig", std::nullopt},      // not a regular file
+      {dir / "a.vexa", "UEsDBP8="},         {dir / "b.VEXA", "aGk="},      {dir / "c.fig", ""},
+      {dir / "d.json", "{\"x\":1}"},        {dir / "e.txt", std::nullopt},  // not UTF-8
+      {dir / "f.fig", std::nullopt},                                        // not a regular file
       {dir / "missing.vexa", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -77,7 +74,7 @@ TEST(HostStart, PendingFileIsHandedOverExactlyOnce) {
   host.events().listen("file:opened", [&](const Value&) { ++events; });
 
   host.openFile(dir / "one.vexa");
-  host.openFile(dir / "two.vexa");  // replaces the first
+  host.openFile(dir / "two.vexa");   // replaces the first
   host.openFile(dir / "gone.vexa");  // unreadable: nothing happens
   pump();
   EXPECT_EQ(events, 0);
@@ -117,8 +114,7 @@ TEST(HostStart, PrefsThatAreNotAnObjectStartAfresh) {
     writeFile(folders.appData + "/prefs.json", content);
     Prefs prefs(folders.appData);
     prefs.rememberFolderOf(dir / "x.vexa");
-    EXPECT_EQ(*files::read(folders.appData + "/prefs.json"),
-              "{\"lastDir\":\"" + dir.path() + "\"}")
+    EXPECT_EQ(*files::read(folders.appData + "/prefs.json"), "{\"lastDir\":\"" + dir.path() + "\"}")
         << content;
   }
 }
@@ -143,8 +139,8 @@ TEST(QuitFlow, StopSignals) {
       {true, true, 2, 1, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "headless " << c.headless << " dirty " << c.dirty << " signals "
-                                    << c.signals);
+    SCOPED_TRACE(testing::Message()
+                 << "headless " << c.headless << " dirty " << c.dirty << " signals " << c.signals);
     TempDir dir;
     Host host(foldersIn(dir));
     int exits = 0, questions = 0;
@@ -268,7 +264,8 @@ TEST(HostCommands, ErrorReportsMarkerAndAppInfo) {
   Value info = host.commands().invoke("app_info").result();
   std::vector<std::string> keys;
   for (const auto& [k, v] : info.asObject()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"version", "platform", "appData", "appPath", "mcp", "exe"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"version", "platform", "appData", "appPath", "mcp", "exe"}));
   EXPECT_EQ(info["version"].asString(), "0.0.23");
   EXPECT_EQ(info["platform"].asString(), "linux");
   EXPECT_TRUE(info["mcp"].isNull());

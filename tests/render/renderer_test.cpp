@@ -47,7 +47,8 @@ TEST(RendererScene, SetAndUpdateRootsByIndex) {
   ASSERT_TRUE(r.setScene(sceneOf(kTwoScreens)).ok());
   EXPECT_EQ(r.rootCount(), 2u);
   Value a = r.roots()[0], b = r.roots()[1];
-  Value fresh = json(R"({"uid":"s0000009","kind":"rect","x":0,"y":500,"w":{"t":"fixed","v":10},"h":{"t":"fixed","v":10}})");
+  Value fresh = json(
+      R"({"uid":"s0000009","kind":"rect","x":0,"y":500,"w":{"t":"fixed","v":10},"h":{"t":"fixed","v":10}})");
   // Keep the second, take a fresh one, drop the first; an untaken fresh root is appended.
   ASSERT_TRUE(r.updateScene({1, -1}, {fresh, fresh}).ok());
   ASSERT_EQ(r.rootCount(), 3u);
@@ -64,7 +65,10 @@ TEST(RendererScene, StashRestoreAndDrop) {
   ASSERT_TRUE(r.setScene(sceneOf(kTwoScreens)).ok());
   r.sceneStash("main");
   EXPECT_EQ(r.rootCount(), 0u);
-  ASSERT_TRUE(r.setScene(sceneOf(R"({"children":[{"uid":"t0000001","type":"rectangle","width":5,"height":5}]})")).ok());
+  ASSERT_TRUE(
+      r.setScene(
+           sceneOf(R"({"children":[{"uid":"t0000001","type":"rectangle","width":5,"height":5}]})"))
+          .ok());
   EXPECT_EQ(r.bounds("t0000001").size(), 1u);
   EXPECT_TRUE(r.sceneRestore("main"));
   EXPECT_EQ(r.rootCount(), 2u);
@@ -95,7 +99,8 @@ TEST(RendererQueries, BoundsWorldAndOutlines) {
   Renderer r;
   ASSERT_TRUE(r.setScene(sceneOf(R"({"children":[
     {"uid":"s0000001","type":"frame","x":100,"y":50,"width":200,"height":100,"layout":"none","children":[
-      {"uid":"r0000001","type":"rectangle","x":10,"y":20,"width":30,"height":40,"rotation":90}]}]})")).ok());
+      {"uid":"r0000001","type":"rectangle","x":10,"y":20,"width":30,"height":40,"rotation":90}]}]})"))
+                  .ok());
   auto all = r.allBounds();
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[1].first, "r0000001");
@@ -124,7 +129,8 @@ TEST(RendererQueries, BooleanAndNormalizedPaths) {
 std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                          static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s))[x];
+                                          static_cast<std::ptrdiff_t>(y) *
+                                              cairo_image_surface_get_stride(s))[x];
 }
 
 TEST(RendererDraw, DrawsTheViewAndReusesAnUnchangedFrame) {
@@ -146,8 +152,11 @@ TEST(RendererDraw, DrawsTheViewAndReusesAnUnchangedFrame) {
 
 TEST(RendererDraw, MediaIsRequestedAndDrawnOnceAdded) {
   Renderer r;
-  ASSERT_TRUE(r.setScene(sceneOf(R"({"children":[{"uid":"r0000001","type":"rectangle","width":10,"height":10,
-      "fill":{"type":"image","url":"https://example.test/a.png"}}]})")).ok());
+  ASSERT_TRUE(
+      r.setScene(
+           sceneOf(R"({"children":[{"uid":"r0000001","type":"rectangle","width":10,"height":10,
+      "fill":{"type":"image","url":"https://example.test/a.png"}}]})"))
+          .ok());
   r.resize(10, 10);
   r.draw({0, 0, 1, 1, 10, 10});
   EXPECT_TRUE(r.mediaPending());
@@ -160,7 +169,8 @@ TEST(RendererDraw, MediaIsRequestedAndDrawnOnceAdded) {
   cairo_destroy(cr);
   std::string png;
   cairo_surface_write_to_png_stream(
-      img, [](void* c, const unsigned char* d, unsigned n) {
+      img,
+      [](void* c, const unsigned char* d, unsigned n) {
         static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(d), n);
         return CAIRO_STATUS_SUCCESS;
       },
@@ -175,11 +185,13 @@ TEST(RendererDraw, MediaIsRequestedAndDrawnOnceAdded) {
 TEST(RendererExport, BandsGiveTheSamePictureAsOnePiece) {
   // Tall enough that a 2× picture is drawn in several bands (4,000,000 / 1000 px).
   Renderer r;
-  ASSERT_TRUE(r.setScene(sceneOf(R"({"children":[{"uid":"s0000001","type":"frame","width":500,"height":2500,
+  ASSERT_TRUE(
+      r.setScene(sceneOf(R"({"children":[{"uid":"s0000001","type":"frame","width":500,"height":2500,
       "fill":{"type":"gradient","colors":[{"color":"#ff0000","position":0},{"color":"#0000ff","position":1}]},
       "effect":{"type":"shadow","shadowType":"inner","blur":20,"offset":{"x":0,"y":10}},"layout":"none","children":[
       {"uid":"r0000001","type":"ellipse","x":100,"y":1900,"width":300,"height":300,"fill":"#ffffff",
-       "effect":{"type":"blur","radius":10}}]}]})")).ok());
+       "effect":{"type":"blur","radius":10}}]}]})"))
+          .ok());
   auto whole = r.renderRgba({0, 0, 500, 2500}, 2);
   auto encoded = r.renderImage({0, 0, 500, 2500}, 2, ImageFormat::Png);
   ASSERT_TRUE(encoded.ok());
@@ -205,8 +217,8 @@ TEST(RendererExport, BandsGiveTheSamePictureAsOnePiece) {
     for (int x = 0; x < 1000; x += 5) {
       std::uint32_t p = pixel(decoded, x, y);
       const std::uint8_t* q = &whole.pixels[(static_cast<std::size_t>(y) * 1000 + x) * 4];
-      worst = std::max({worst, std::abs(int((p >> 16) & 255) - q[0]), std::abs(int((p >> 8) & 255) - q[1]),
-                        std::abs(int(p & 255) - q[2])});
+      worst = std::max({worst, std::abs(int((p >> 16) & 255) - q[0]),
+                        std::abs(int((p >> 8) & 255) - q[1]), std::abs(int(p & 255) - q[2])});
     }
   EXPECT_LE(worst, 2);
   cairo_surface_destroy(decoded);
@@ -218,7 +230,11 @@ TEST(RendererExport, BandsGiveTheSamePictureAsOnePiece) {
 
 TEST(RendererExport, WebpReencodedWithinItsLongestSide) {
   Renderer r;
-  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"s0000001","type":"frame","width":400,"height":100,"fill":"#f00"}]})J")).ok());
+  ASSERT_TRUE(
+      r
+          .setScene(sceneOf(
+              R"J({"children":[{"uid":"s0000001","type":"frame","width":400,"height":100,"fill":"#f00"}]})J"))
+          .ok());
   auto png = r.renderImage({0, 0, 400, 100}, 1, ImageFormat::Png);
   ASSERT_TRUE(png.ok());
   auto webp = Renderer::encodeWebp(*png, 100, 0.8);
@@ -230,8 +246,10 @@ TEST(RendererExport, WebpReencodedWithinItsLongestSide) {
 
 TEST(RendererScene, HiddenLayersHaveNoBoxAndAreNotHit) {
   Renderer r;
-  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"s0000001","type":"frame","width":100,"height":100,
-      "layout":"none","children":[{"uid":"h0000001","type":"rectangle","enabled":false,"width":50,"height":50,"fill":"#f00"}]}]})J")).ok());
+  ASSERT_TRUE(
+      r.setScene(sceneOf(R"J({"children":[{"uid":"s0000001","type":"frame","width":100,"height":100,
+      "layout":"none","children":[{"uid":"h0000001","type":"rectangle","enabled":false,"width":50,"height":50,"fill":"#f00"}]}]})J"))
+          .ok());
   EXPECT_TRUE(r.bounds("h0000001").empty());
   EXPECT_EQ(keys(r.hit(10, 10)), (std::vector<std::string>{"s0000001"}));
   auto px = r.renderRgba({0, 0, 100, 100}, 1);
@@ -240,8 +258,10 @@ TEST(RendererScene, HiddenLayersHaveNoBoxAndAreNotHit) {
 
 TEST(RendererDraw, AnUnknownFontFamilyFallsBackAndStillDraws) {
   Renderer r;
-  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"Fallback",
-      "fontFamily":"No Such Family 1234","fontSize":20,"fill":"#000"}]})J")).ok());
+  ASSERT_TRUE(
+      r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"Fallback",
+      "fontFamily":"No Such Family 1234","fontSize":20,"fill":"#000"}]})J"))
+          .ok());
   auto b = r.bounds("t0000001");
   ASSERT_EQ(b.size(), 1u);
   EXPECT_GT(b[0].width, 40);
@@ -260,7 +280,8 @@ TEST(RendererDraw, ExtremeValuesDrawWithoutExhaustingMemory) {
       "stroke":"#00f","strokeWidth":1e9,"strokeDash":[1e-9,1e-9]},
     {"uid":"a0000003","type":"text","content":"x","fontSize":-4,"lineHeight":"tall","letterSpacing":1e9},
     {"uid":"a0000004","type":"path","geometry":"M0 0 C 1e308 1e308 -1e308 0 5 5 Z","strokeWidth":3,"stroke":"#000"},
-    {"uid":"a0000005","type":"polygon","polygonCount":100000000,"width":10,"height":10,"fill":"#000"}]})J")).ok());
+    {"uid":"a0000005","type":"polygon","polygonCount":100000000,"width":10,"height":10,"fill":"#000"}]})J"))
+                  .ok());
   r.resize(300, 200);
   EXPECT_TRUE(r.draw({0, 0, 1, 1, 300, 200}));
   EXPECT_FALSE(r.allBounds().empty());
@@ -268,8 +289,11 @@ TEST(RendererDraw, ExtremeValuesDrawWithoutExhaustingMemory) {
 
 TEST(RendererExport, TextStrokesFollowTheGlyphs) {
   Renderer r;
-  ASSERT_TRUE(r.setScene(sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"H","fontSize":40,
-      "fill":"rgba(0,0,0,0)","stroke":"#0000ff","strokeWidth":2}]})J")).ok());
+  ASSERT_TRUE(
+      r.setScene(
+           sceneOf(R"J({"children":[{"uid":"t0000001","type":"text","content":"H","fontSize":40,
+      "fill":"rgba(0,0,0,0)","stroke":"#0000ff","strokeWidth":2}]})J"))
+          .ok());
   auto px = r.renderRgba({0, 0, 40, 50}, 1);
   int blue = 0;
   for (std::size_t i = 0; i < px.pixels.size(); i += 4)
@@ -285,19 +309,24 @@ TEST(RendererExport, PdfPassesQpdfAndSvgRendersWithRsvg) {
       {"uid":"t0000001","type":"text","content":"PDF and SVG","fontSize":20,"fill":"#92400e"},
       {"uid":"e0000001","type":"ellipse","width":40,"height":40,"blendMode":"linearBurn",
        "fill":{"type":"gradient","gradientType":"angular","colors":[{"color":"#f00","position":0},{"color":"#00f","position":1}]}}]},
-    {"uid":"s0000002","type":"frame","x":300,"width":100,"height":100,"fill":"#dbeafe"}]})")).ok());
+    {"uid":"s0000002","type":"frame","x":300,"width":100,"height":100,"fill":"#dbeafe"}]})"))
+                  .ok());
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / "vexa-render-test";
   fs::create_directories(dir);
-  auto pdf = r.renderPdf({{"s0000001", {-20, -20, 240, 170}}, {"s0000002", {300, 0, 100, 100}}}, "Two screens");
+  auto pdf = r.renderPdf({{"s0000001", {-20, -20, 240, 170}}, {"s0000002", {300, 0, 100, 100}}},
+                         "Two screens");
   ASSERT_TRUE(pdf.ok()) << pdf.error();
   std::ofstream(dir / "out.pdf", std::ios::binary) << *pdf;
   EXPECT_NE(pdf->find("Two screens"), std::string::npos);
-  EXPECT_EQ(std::system(("qpdf --check " + (dir / "out.pdf").string() + " > /dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("qpdf --check " + (dir / "out.pdf").string() + " > /dev/null").c_str()),
+            0);
   auto svg = r.renderSvg("s0000001", {-20, -20, 240, 170});
   ASSERT_TRUE(svg.ok()) << svg.error();
   std::ofstream(dir / "out.svg", std::ios::binary) << *svg;
-  EXPECT_EQ(std::system(("rsvg-convert " + (dir / "out.svg").string() + " -o " + (dir / "svg.png").string()).c_str()),
+  EXPECT_EQ(std::system(
+                ("rsvg-convert " + (dir / "out.svg").string() + " -o " + (dir / "svg.png").string())
+                    .c_str()),
             0);
   cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "svg.png").c_str());
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);

@@ -29,16 +29,18 @@ int runConvertTool(const std::vector<std::string>& rawArgs) {
   std::vector<std::string> args = rawArgs;
   if (!args.empty() && args[0] == "convert") args.erase(args.begin());
   if (args.size() != 2) {
-    std::fputs("Usage: vexa convert INPUT OUTPUT\n"
-               "  INPUT   a .vexa file or a .json document\n"
-               "  OUTPUT  a .vexa file, or a .json file for the document model\n",
-               stderr);
+    std::fputs(
+        "Usage: vexa convert INPUT OUTPUT\n"
+        "  INPUT   a .vexa file or a .json document\n"
+        "  OUTPUT  a .vexa file, or a .json file for the document model\n",
+        stderr);
     return 2;
   }
   const std::string& input = args[0];
   const std::string& output = args[1];
   const bool toVexa = endsWith(output, ".vexa");
-  if (!toVexa && !endsWith(output, ".json")) return refuse("vexa convert writes .vexa or .json files only.");
+  if (!toVexa && !endsWith(output, ".json"))
+    return refuse("vexa convert writes .vexa or .json files only.");
 
   if (!endsWith(input, ".vexa") && !endsWith(input, ".json"))
     return refuse("vexa convert reads .vexa or .json files only.");

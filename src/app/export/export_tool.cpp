@@ -89,7 +89,8 @@ std::optional<Target> findTarget(const Value& doc, const std::string& ref) {
   // A uid anywhere.
   if (auto found = tops([&](const Value& top, bool components) -> std::optional<Target> {
         if (top["uid"].asString() == ref) return Target{ref, top, top, components};
-        if (auto f = findNode(Value::array({top}), ref)) return Target{ref, f->node, top, components};
+        if (auto f = findNode(Value::array({top}), ref))
+          return Target{ref, f->node, top, components};
         return std::nullopt;
       }))
     return found;
@@ -102,7 +103,8 @@ std::optional<Target> findTarget(const Value& doc, const std::string& ref) {
     std::size_t start = slash + 1;
     while (start <= ref.size()) {
       std::size_t next = ref.find('/', start);
-      std::string part = ref.substr(start, next == std::string::npos ? std::string::npos : next - start);
+      std::string part =
+          ref.substr(start, next == std::string::npos ? std::string::npos : next - start);
       auto child = descendantById(node, part);
       if (!child) return std::nullopt;
       node = *child;
@@ -153,7 +155,8 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
       if (!v) return usage("--format needs png, jpg, webp, pdf or svg.");
       format = js::lower(*v);
       if (format == "jpeg") format = "jpg";
-      if (format != "png" && format != "jpg" && format != "webp" && format != "pdf" && format != "svg")
+      if (format != "png" && format != "jpg" && format != "webp" && format != "pdf" &&
+          format != "svg")
         return usage("--format " + *v + " is not png, jpg, webp, pdf or svg.");
     } else if (a == "--scale") {
       auto v = value("--scale");
@@ -164,7 +167,8 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
     } else if (a == "--quality") {
       auto v = value("--quality");
       auto n = v ? parseNumber(*v) : std::nullopt;
-      if (!n || *n < 0 || *n > 100) return usage("--quality needs a number from 0 to 1 (or 1 to 100).");
+      if (!n || *n < 0 || *n > 100)
+        return usage("--quality needs a number from 0 to 1 (or 1 to 100).");
       quality = *n > 1 ? *n / 100 : *n;
     } else if (a == "--theme") {
       auto v = value("--theme");
@@ -198,12 +202,14 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
     std::size_t eq = pair.find('=');
     if (eq == std::string::npos) return usage("--theme " + pair + " is not AXIS=VALUE.");
     std::string axis = pair.substr(0, eq), value = pair.substr(eq + 1);
-    auto it = std::find_if(axes.begin(), axes.end(), [&](const ThemeAxis& a) { return a.key == axis; });
+    auto it =
+        std::find_if(axes.begin(), axes.end(), [&](const ThemeAxis& a) { return a.key == axis; });
     if (it == axes.end()) return refuse("The document has no theme axis \"" + axis + "\".");
     if (std::find(it->values.begin(), it->values.end(), value) == it->values.end()) {
       std::string values;
       for (std::size_t k = 0; k < it->values.size(); ++k) values += (k ? ", " : "") + it->values[k];
-      return refuse("Theme axis \"" + axis + "\" has no value \"" + value + "\" (it has " + values + ").");
+      return refuse("Theme axis \"" + axis + "\" has no value \"" + value + "\" (it has " + values +
+                    ").");
     }
     theme = theme.with(axis, value);
   }
@@ -213,7 +219,9 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
   if (ids.empty()) {
     std::string first = pagesOf(doc)[0]["id"].asString();
     for (const Value& top : doc["children"].asArray()) {
-      if (pageOf(doc, top) != first || top["type"].asString() != "frame" || top["component"].asBool()) continue;
+      if (pageOf(doc, top) != first || top["type"].asString() != "frame" ||
+          top["component"].asBool())
+        continue;
       if (top["enabled"].isBool() && !top["enabled"].asBool()) continue;
       targets.push_back({top["uid"].asString(), top, top, false});
     }
@@ -255,21 +263,28 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
         r.markMediaUnreadable(key);
       } else if (key.rfind("asset:", 0) == 0) {
         const std::string* bytes = files.assets().find(key.substr(6));
-        if (bytes) r.addImage(key, *bytes);
-        else r.markMediaUnreadable(key);
+        if (bytes)
+          r.addImage(key, *bytes);
+        else
+          r.markMediaUnreadable(key);
       } else if (key.rfind("data:", 0) == 0) {
         auto data = file::decodeDataUrl(key);
-        if (data) r.addImage(key, data->bytes);
-        else r.markMediaUnreadable(key);
+        if (data)
+          r.addImage(key, data->bytes);
+        else
+          r.markMediaUnreadable(key);
       } else if (key.rfind("vexafile://localhost", 0) == 0) {
         auto bytes = file::localFiles().readBytes(percentDecode(key.substr(20)));
-        if (bytes) r.addImage(key, *bytes);
-        else r.markMediaUnreadable(key);
+        if (bytes)
+          r.addImage(key, *bytes);
+        else
+          r.markMediaUnreadable(key);
       } else {
         // Web addresses are not fetched from the command line; a relative path
         // is read beside the document.
         if (key.find("://") == std::string::npos) {
-          auto bytes = file::localFiles().readBytes((std::filesystem::path(docFolder) / key).string());
+          auto bytes =
+              file::localFiles().readBytes((std::filesystem::path(docFolder) / key).string());
           if (bytes) {
             r.addImage(key, *bytes);
             continue;
@@ -302,7 +317,8 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
   if (format == "pdf") {
     std::vector<std::string> keys;
     for (const auto& t : targets) keys.push_back(t.uid);
-    std::string title = targets.size() == 1 ? nameOf(targets[0].node) : exporting::cleanFileName(stem, "Untitled");
+    std::string title =
+        targets.size() == 1 ? nameOf(targets[0].node) : exporting::cleanFileName(stem, "Untitled");
     auto pdf = exporting::exportPdf(renderer, keys, title, load);
     if (!pdf.ok()) return refuse(pdf.error());
     return write(title + ".pdf", *pdf) ? 0 : 1;
@@ -321,7 +337,7 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
       continue;
     }
     exporting::ImageOptions options;
-    options.format = format == "jpg" ? render::ImageFormat::Jpeg
+    options.format = format == "jpg"    ? render::ImageFormat::Jpeg
                      : format == "webp" ? render::ImageFormat::Webp
                                         : render::ImageFormat::Png;
     options.scale = scale;

@@ -86,8 +86,10 @@ std::string extensionForMediaType(std::string_view mediaType) {
   std::string sub = slash == std::string::npos ? type : type.substr(slash + 1);
   std::string ext;
   for (char c : sub) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) ext.push_back(c);
-    else break;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      ext.push_back(c);
+    else
+      break;
   }
   return ext.empty() ? "bin" : ext;
 }

@@ -11,7 +11,9 @@ namespace vexa::file {
 
 namespace {
 
-bool endsWith(std::string_view s, std::string_view tail) { return s.ends_with(tail); }
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.ends_with(tail);
+}
 
 std::string decodeUtf8(std::string_view bytes) {
   // As a text decoder reads it: a byte-order mark is dropped, bad bytes become U+FFFD.
@@ -33,8 +35,8 @@ Result<Unpacked> unpackVexa(std::string_view bytes) {
       out.firstData = e.data;
       first = false;
     }
-    const bool text = (endsWith(e.name, ".xml") || endsWith(e.name, ".json")) &&
-                      !e.name.starts_with("assets/");
+    const bool text =
+        (endsWith(e.name, ".xml") || endsWith(e.name, ".json")) && !e.name.starts_with("assets/");
     if (text)
       out.files[e.name] = decodeUtf8(e.data);
     else
@@ -84,7 +86,9 @@ struct PackCache::Impl {
 
 PackCache::PackCache() : impl_(std::make_unique<Impl>()) {}
 PackCache::~PackCache() = default;
-std::size_t PackCache::compressedLastTime() const { return impl_->compressed; }
+std::size_t PackCache::compressedLastTime() const {
+  return impl_->compressed;
+}
 
 std::string packEntries(const std::vector<std::pair<std::string, std::string>>& generated,
                         const std::vector<PackageEntry>& extra, PackCache* cache) {

@@ -24,13 +24,14 @@ bool endsWithVexa(std::string_view path) {
 
 bool isKnownTextEntry(std::string_view name) {
   static constexpr std::string_view kKnown[] = {
-      "mimetype",     "document.xml",  "tokens.xml",       "rules.xml",        "comments.xml",
-      "comments.json", "reviews.xml",  "reviews.json",     "cache/layout.xml", "cache/layout.json"};
+      "mimetype",      "document.xml", "tokens.xml",   "rules.xml",        "comments.xml",
+      "comments.json", "reviews.xml",  "reviews.json", "cache/layout.xml", "cache/layout.json"};
   for (auto k : kKnown)
     if (name == k) return true;
   for (std::string_view folder : {std::string_view("screens/"), std::string_view("components/")}) {
     if (name.starts_with(folder) && name.ends_with(".xml") &&
-        name.substr(folder.size()).find('/') == std::string_view::npos && name.size() > folder.size() + 4)
+        name.substr(folder.size()).find('/') == std::string_view::npos &&
+        name.size() > folder.size() + 4)
       return true;
   }
   return false;
@@ -173,7 +174,8 @@ Value normalizeCached(const Value& doc, VexaFiles::Impl::PathCaches& c) {
           continue;
         }
       }
-      Value one = normalizeDocument(Value::object({{"children", Value::array({node})}}))["children"];
+      Value one =
+          normalizeDocument(Value::object({{"children", Value::array({node})}}))["children"];
       Value normalizedNode = one.size() == 1 ? one[0] : Value();
       if (normalizedNode.isDefined()) result.push_back(normalizedNode);
       if (key) next.emplace(key, std::make_pair(node, normalizedNode));
@@ -190,8 +192,12 @@ Value normalizeCached(const Value& doc, VexaFiles::Impl::PathCaches& c) {
 
 VexaFiles::VexaFiles(FileAccess& files) : impl_(std::make_unique<Impl>(files)) {}
 VexaFiles::~VexaFiles() = default;
-AssetStore& VexaFiles::assets() { return impl_->assets; }
-const VexaFiles::Stats& VexaFiles::lastSave() const { return impl_->stats; }
+AssetStore& VexaFiles::assets() {
+  return impl_->assets;
+}
+const VexaFiles::Stats& VexaFiles::lastSave() const {
+  return impl_->stats;
+}
 
 namespace {
 
@@ -216,15 +222,19 @@ class PackageLibraryLoader final : public LibraryLoader {
 
 }  // namespace
 
-std::shared_ptr<const Libraries> VexaFiles::loadLibraries(const std::string& documentPath, const Value& doc,
+std::shared_ptr<const Libraries> VexaFiles::loadLibraries(const std::string& documentPath,
+                                                          const Value& doc,
                                                           std::vector<std::string>* log) {
   PackageLibraryLoader loader(impl_->files);
-  return std::make_shared<const Libraries>(vexa::loadLibraries(documentPath, doc["imports"], loader, log));
+  return std::make_shared<const Libraries>(
+      vexa::loadLibraries(documentPath, doc["imports"], loader, log));
 }
 
 Result<OpenedDocument> VexaFiles::openDocument(const std::string& path, std::string_view bytes) {
   if (!endsWithVexa(path))
-    return fail("Vexa opens .vexa files only. Convert a JSON design first: vexa convert design.json design.vexa");
+    return fail(
+        "Vexa opens .vexa files only. Convert a JSON design first: vexa convert design.json "
+        "design.vexa");
   auto entries = readZip(bytes);
   if (!entries) return fail(entries.error());
   if (entries->empty() || (*entries)[0].name != "mimetype" || (*entries)[0].data != kMimeType)
@@ -276,20 +286,26 @@ Result<OpenedDocument> VexaFiles::openDocument(const std::string& path, std::str
     carried.push_back(std::move(e));
   }
   if (unknown > 0)
-    out.report.push_back(std::to_string(unknown) + " package entries this version does not know are kept as they are");
-  if (!carried.empty()) impl_->carried[documentId] = std::move(carried);
-  else impl_->carried.erase(documentId);
+    out.report.push_back(std::to_string(unknown) +
+                         " package entries this version does not know are kept as they are");
+  if (!carried.empty())
+    impl_->carried[documentId] = std::move(carried);
+  else
+    impl_->carried.erase(documentId);
 
   std::optional<xml::LayoutCache> layout;
-  if (auto it = files.find("cache/layout.xml"); it != files.end()) layout = xml::readLayoutXml(it->second);
-  else if (auto j = files.find("cache/layout.json"); j != files.end()) layout = xml::readLayoutJson(j->second);
+  if (auto it = files.find("cache/layout.xml"); it != files.end())
+    layout = xml::readLayoutXml(it->second);
+  else if (auto j = files.find("cache/layout.json"); j != files.end())
+    layout = xml::readLayoutJson(j->second);
   if (layout) impl_->layouts[documentId] = std::move(*layout);
 
   out.libraries = std::move(libraries);
   return out;
 }
 
-Result<OpenedDocument> VexaFiles::openDocumentBase64(const std::string& path, std::string_view base64) {
+Result<OpenedDocument> VexaFiles::openDocumentBase64(const std::string& path,
+                                                     std::string_view base64) {
   auto bytes = fromBase64(base64);
   if (!bytes) return fail(bytes.error());
   return openDocument(path, *bytes);
@@ -297,7 +313,9 @@ Result<OpenedDocument> VexaFiles::openDocumentBase64(const std::string& path, st
 
 Result<OpenedDocument> VexaFiles::openFile(const std::string& path) {
   if (!endsWithVexa(path))
-    return fail("Vexa opens .vexa files only. Convert a JSON design first: vexa convert design.json design.vexa");
+    return fail(
+        "Vexa opens .vexa files only. Convert a JSON design first: vexa convert design.json "
+        "design.vexa");
   auto bytes = impl_->files.readBytes(path);
   if (!bytes) return fail(bytes.error());
   return openDocument(path, *bytes);
@@ -309,7 +327,8 @@ Result<OpenedDocument> VexaFiles::openDesignFile(const std::string& path) {
   if (!bytes) return fail(bytes.error());
   JsonParse parsed = parseJson(*bytes);
   if (!parsed.ok()) return fail(path + ": " + parsed.error);
-  if (!parsed.value.isObject()) return fail(path + ": not a design document (the JSON is not an object).");
+  if (!parsed.value.isObject())
+    return fail(path + ": not a design document (the JSON is not an object).");
   OpenedDocument opened;
   opened.doc = normalizeDocument(parsed.value);
   opened.libraries = loadLibraries(path, opened.doc, &opened.report);
@@ -333,7 +352,8 @@ std::optional<std::string> layoutPart(const xml::WrittenFiles& written, const La
   std::map<std::string, std::string> partHash;
   for (const auto& [name, text] : written.files) {
     if (name == "document.xml") {
-      for (std::size_t at = text.find("<Font"); at != std::string::npos; at = text.find("<Font", at + 1)) {
+      for (std::size_t at = text.find("<Font"); at != std::string::npos;
+           at = text.find("<Font", at + 1)) {
         std::size_t close = text.find('>', at);
         if (close == std::string::npos) break;
         fontTags += text.substr(at, close - at + 1);
@@ -350,7 +370,8 @@ std::optional<std::string> layoutPart(const xml::WrittenFiles& written, const La
   xml::LayoutCache cache;
   cache.engine = std::string(kLayoutEngine);
   cache.fonts = sha256Hex(fontTags);
-  const bool trustPrevious = previous && previous->engine == cache.engine && previous->fonts == cache.fonts;
+  const bool trustPrevious =
+      previous && previous->engine == cache.engine && previous->fonts == cache.fonts;
   for (const Value* screen : screens) {
     xml::LayoutScreen s;
     s.uid = (*screen)["uid"].asString();
@@ -399,7 +420,8 @@ Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries&
   const std::string oldId = normalized["documentId"].asString();
   if (layout && layout->isOnCanvas(doc)) {
     auto previous = m.layouts.find(out.documentId);
-    auto part = layoutPart(written, *layout, previous == m.layouts.end() ? nullptr : &previous->second);
+    auto part =
+        layoutPart(written, *layout, previous == m.layouts.end() ? nullptr : &previous->second);
     if (part) {
       generated.emplace_back("cache/layout.xml", *part);
       if (auto parsed = xml::readLayoutXml(*part)) m.layouts[out.documentId] = std::move(*parsed);
@@ -411,7 +433,8 @@ Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries&
     if (const std::string* bytes = m.assets.find(name))
       extra.push_back(PackageEntry{name, *bytes, Compression::Stored});
     else
-      out.report.push_back(name + ": the asset's bytes are not in memory; the file refers to it without them");
+      out.report.push_back(
+          name + ": the asset's bytes are not in memory; the file refers to it without them");
   }
   // Entries carried from the opened file follow the document to its new id.
   if (oldId != out.documentId) {
@@ -429,8 +452,9 @@ Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries&
   return out;
 }
 
-Result<SavedDocument> VexaFiles::saveFile(const Value& doc, const Libraries& libraries, const std::string& path,
-                                          SaveReason reason, const LayoutSource* layout) {
+Result<SavedDocument> VexaFiles::saveFile(const Value& doc, const Libraries& libraries,
+                                          const std::string& path, SaveReason reason,
+                                          const LayoutSource* layout) {
   auto saved = saveDocument(doc, libraries, path, reason, layout);
   if (!saved) return saved;
   auto written = impl_->files.writeBytes(path, saved->bytes);
@@ -438,7 +462,8 @@ Result<SavedDocument> VexaFiles::saveFile(const Value& doc, const Libraries& lib
   return saved;
 }
 
-void VexaFiles::forget(const std::vector<std::string>& openPaths, const std::vector<std::string>& openDocumentIds) {
+void VexaFiles::forget(const std::vector<std::string>& openPaths,
+                       const std::vector<std::string>& openDocumentIds) {
   auto open = [](const std::vector<std::string>& list, const std::string& key) {
     return std::find(list.begin(), list.end(), key) != list.end();
   };

@@ -216,9 +216,9 @@ class VexaFiles {
               const std::vector<std::string>& openDocumentIds);
 
   struct Stats {
-    std::size_t partsConverted = 0;   // parts written afresh by the last save
+    std::size_t partsConverted = 0;     // parts written afresh by the last save
     std::size_t entriesCompressed = 0;  // entries deflated afresh by the last save
-    std::size_t assetsScanned = 0;    // parts scanned for assets by the last save
+    std::size_t assetsScanned = 0;      // parts scanned for assets by the last save
   };
   const Stats& lastSave() const;
 

@@ -34,7 +34,9 @@ std::uint32_t get16(std::string_view b, std::size_t at) {
 std::uint32_t get32(std::string_view b, std::size_t at) {
   return get16(b, at) | (get16(b, at + 2) << 16);
 }
-std::uint16_t methodOf(Compression c) { return c == Compression::Stored ? 0 : 8; }
+std::uint16_t methodOf(Compression c) {
+  return c == Compression::Stored ? 0 : 8;
+}
 
 }  // namespace
 
@@ -236,8 +238,8 @@ Result<std::vector<ZipEntry>> readZip(std::string_view bytes) {
     if (get32(bytes, localOffset) != kLocalSignature)
       return fail(name + ": the local header is missing, the package is damaged.");
     // The local header's own name and extra lengths decide where the data starts.
-    const std::size_t dataStart =
-        localOffset + kLocalHeaderSize + get16(bytes, localOffset + 26) + get16(bytes, localOffset + 28);
+    const std::size_t dataStart = localOffset + kLocalHeaderSize + get16(bytes, localOffset + 26) +
+                                  get16(bytes, localOffset + 28);
     if (dataStart > bytes.size() || bytes.size() - dataStart < compressedSize) return fail(cut);
     std::string_view raw = bytes.substr(dataStart, compressedSize);
 

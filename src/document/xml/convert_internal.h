@@ -80,7 +80,8 @@ struct PaintContext {
   std::function<std::string(std::string_view uid)> wellFormedUid;
 };
 // Fills and strokes: one element per paint; unknown forms go to an Extra.
-std::vector<Element> writePaints(std::string_view tag, const Value& paints, const PaintContext& ctx);
+std::vector<Element> writePaints(std::string_view tag, const Value& paints,
+                                 const PaintContext& ctx);
 Value readPaint(const Element& e, const References& refs);
 std::vector<Element> writeEffects(const Value& effects, const References& refs);
 bool isEffectElement(std::string_view tag);

@@ -50,7 +50,7 @@ struct WrittenFiles {
   FileList files;
   std::string documentId;  // the caller stores it in the document
   std::vector<std::string> report;
-  Value document;          // the document as written: readable ids assigned
+  Value document;  // the document as written: readable ids assigned
 };
 WrittenFiles docToFiles(const Value& document, const Libraries& libraries,
                         ConversionCache* cache = nullptr);

@@ -85,7 +85,8 @@ std::string ReadContext::componentKind(const std::string& ofText) {
 
 namespace {
 
-Result<Element> parsePart(const std::map<std::string, std::string>& files, const std::string& name) {
+Result<Element> parsePart(const std::map<std::string, std::string>& files,
+                          const std::string& name) {
   auto it = files.find(name);
   if (it == files.end()) return fail("The package has no " + name + ".");
   auto parsed = parseXml(it->second);
@@ -156,7 +157,8 @@ class TargetResolver {
         if (auto uid = lookup(links[i]["target"].asString()))
           fixedLinks = fixedLinks.withAt(i, links[i].with("target", *uid));
       if (!fixedLinks.sameAs(links))
-        out = out.with("metadata", metadata.with("prototype", metadata["prototype"].with("links", fixedLinks)));
+        out = out.with("metadata",
+                       metadata.with("prototype", metadata["prototype"].with("links", fixedLinks)));
     }
     if (auto uid = lookup(metadata["motion"]["clock"].asString())) {
       const Value& m = out["metadata"];
@@ -239,7 +241,8 @@ Result<ReadDocument> vexaToDoc(const std::map<std::string, std::string>& files,
       if (c.has("alias") && c.has("src")) imports.set(*c.attribute("alias"), *c.attribute("src"));
     } else if (c.tag == "Page") {
       const std::string pageId = c.has("id") ? *c.attribute("id") : "page";
-      pages.push_back(Value::object({{"id", pageId}, {"name", c.has("name") ? *c.attribute("name") : ""}}));
+      pages.push_back(
+          Value::object({{"id", pageId}, {"name", c.has("name") ? *c.attribute("name") : ""}}));
       for (const auto& item : c.children) {
         if (item.isText()) continue;
         Value node;
@@ -263,8 +266,8 @@ Result<ReadDocument> vexaToDoc(const std::map<std::string, std::string>& files,
     }
   }
 
-  const bool defaultPageOnly =
-      pages.size() == 1 && pages[0]["id"].asString() == "page" && pages[0]["name"].asString() == "Page 1";
+  const bool defaultPageOnly = pages.size() == 1 && pages[0]["id"].asString() == "page" &&
+                               pages[0]["name"].asString() == "Page 1";
   if (pages.empty() || defaultPageOnly) {
     for (auto& node : children) node = node.without("page");
   } else {

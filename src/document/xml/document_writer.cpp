@@ -28,10 +28,11 @@ struct ConversionCache::Impl {
 
 ConversionCache::ConversionCache() : impl_(std::make_unique<Impl>()) {}
 ConversionCache::~ConversionCache() = default;
-std::size_t ConversionCache::convertedLastTime() const { return impl_->converted; }
+std::size_t ConversionCache::convertedLastTime() const {
+  return impl_->converted;
+}
 
 namespace {
-
 
 // Every node with a readable id, by uid, with the top-level node whose scope holds it.
 void planIds(const Value& list, const std::string& scopeUid, WriteContext& ctx, bool topLevel) {
@@ -41,7 +42,8 @@ void planIds(const Value& list, const std::string& scopeUid, WriteContext& ctx, 
     const bool component = node["component"].asBool();
     // Components open a scope of their own wherever they sit.
     std::string scope = (topLevel || component) ? uid : scopeUid;
-    if (!uid.empty()) ctx.plan[uid] = PlannedId{node["id"].asString(), topLevel || component ? "" : scopeUid};
+    if (!uid.empty())
+      ctx.plan[uid] = PlannedId{node["id"].asString(), topLevel || component ? "" : scopeUid};
     if (component && !uid.empty()) ctx.components[uid] = node;
     planIds(node["children"], scope, ctx, false);
     // Swapped-in layers and slot children live in the instance's scope.
@@ -55,10 +57,12 @@ void planIds(const Value& list, const std::string& scopeUid, WriteContext& ctx, 
 
 // Components in the order a depth-first walk of the canvas, then of the
 // unplaced components, meets them.
-void collectComponents(const Value& list, std::vector<Value>& out, std::unordered_set<std::string>& seen) {
+void collectComponents(const Value& list, std::vector<Value>& out,
+                       std::unordered_set<std::string>& seen) {
   for (const auto& node : list.asArray()) {
     if (!node.isObject()) continue;
-    if (node["component"].asBool() && seen.insert(node["uid"].asString()).second) out.push_back(node);
+    if (node["component"].asBool() && seen.insert(node["uid"].asString()).second)
+      out.push_back(node);
     collectComponents(node["children"], out, seen);
   }
 }
@@ -134,7 +138,8 @@ Element fontsAndPages(const Value& doc, const std::string& documentId, WriteCont
   });
   fonts.erase(std::unique(fonts.begin(), fonts.end(),
                           [](const FontFace& a, const FontFace& b) {
-                            return a.family == b.family && a.weight == b.weight && a.italic == b.italic;
+                            return a.family == b.family && a.weight == b.weight &&
+                                   a.italic == b.italic;
                           }),
               fonts.end());
   for (const auto& f : fonts) {
@@ -230,7 +235,8 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
 
   // Parts are cached by the caller's node records: the planned copies are new
   // whenever ids are assigned, the caller's stay the same while nothing changes.
-  auto part = [&](const std::string& name, const Value& node, const Value& original, RootKind root) {
+  auto part = [&](const std::string& name, const Value& node, const Value& original,
+                  RootKind root) {
     auto it = c.parts.find(name);
     if (it != c.parts.end() && it->second.node.sameAs(original)) {
       for (const auto& n : it->second.notes) ctx.note(n);
@@ -277,9 +283,11 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
   collectComponents(document["components"], originalComponents, seenOriginal);
   for (std::size_t i = 0; i < components.size(); ++i)
     part("components/" + components[i]["id"].asString() + ".xml", components[i],
-         i < originalComponents.size() ? originalComponents[i] : components[i], RootKind::Component);
+         i < originalComponents.size() ? originalComponents[i] : components[i],
+         RootKind::Component);
 
-  out.files.emplace_back("document.xml", writeXml(fontsAndPages(doc, out.documentId, ctx, topLevel)));
+  out.files.emplace_back("document.xml",
+                         writeXml(fontsAndPages(doc, out.documentId, ctx, topLevel)));
   if (auto comments = writeCommentsPart(doc)) out.files.emplace_back("comments.xml", *comments);
   if (auto rules = writeRulesPart(doc)) out.files.emplace_back("rules.xml", *rules);
   if (auto reviews = writeReviewsPart(doc)) out.files.emplace_back("reviews.xml", *reviews);

@@ -75,7 +75,8 @@ std::optional<LayoutCache> readLayoutJson(std::string_view text) {
     s.hash = screen["hash"].asString();
     auto addBox = [&](const std::string& boxUid, const Value& b) {
       if (!b.isArray() || b.size() < 4) return;
-      s.boxes.push_back({boxUid, b[0].asNumber(), b[1].asNumber(), b[2].asNumber(), b[3].asNumber()});
+      s.boxes.push_back(
+          {boxUid, b[0].asNumber(), b[1].asNumber(), b[2].asNumber(), b[3].asNumber()});
     };
     const Value& boxes = screen["boxes"];
     if (boxes.isObject())

@@ -61,8 +61,10 @@ Element markElement(std::string_view tag, const Value& mark) {
   e.tag = std::string(tag);
   for (auto k : {"print", "at", "commit"}) {
     const Value& v = mark[k];
-    if (v.isString()) e.set(k, v.asString());
-    else if (v.isNumber()) e.set(k, formatNumber(v.asNumber()));
+    if (v.isString())
+      e.set(k, v.asString());
+    else if (v.isNumber())
+      e.set(k, formatNumber(v.asNumber()));
   }
   return e;
 }
@@ -91,8 +93,8 @@ bool isMetadataElement(std::string_view tag) {
          isPrototypeElement(tag);
 }
 
-Value writeMetadata(const Value& node, Element& e, std::vector<Element>& children, WriteContext& ctx,
-                    bool topLevel) {
+Value writeMetadata(const Value& node, Element& e, std::vector<Element>& children,
+                    WriteContext& ctx, bool topLevel) {
   const Value& m = node["metadata"];
   if (!m.isObject()) return m;
   Object rest = m.asObject();
@@ -125,7 +127,8 @@ Value writeMetadata(const Value& node, Element& e, std::vector<Element>& childre
   const Value& lens = m["lens"];
   if (lens.isObject() && lens.size() == 1 && lens["deliberate"].isObject()) {
     bool ok = true;
-    for (const auto& [kind, reason] : lens["deliberate"].asObject()) ok = ok && reason.isString() && !kind.empty();
+    for (const auto& [kind, reason] : lens["deliberate"].asObject())
+      ok = ok && reason.isString() && !kind.empty();
     if (ok) {
       for (const auto& [kind, reason] : lens["deliberate"].asObject()) {
         Element keep;

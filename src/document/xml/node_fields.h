@@ -22,7 +22,8 @@ enum KindBit : std::uint32_t {
   kAll = 0xffffffffu,
 };
 inline constexpr std::uint32_t kSized = kAll & ~(kGroup | kBoolean);
-inline constexpr std::uint32_t kStrokeCaps = kFrame | kRect | kEllipse | kPolygon | kPath | kText | kIcon;
+inline constexpr std::uint32_t kStrokeCaps =
+    kFrame | kRect | kEllipse | kPolygon | kPath | kText | kIcon;
 inline constexpr std::uint32_t kPainted = kStrokeCaps | kBoolean;
 
 std::uint32_t kindBit(std::string_view type, bool booleanGroup);

@@ -68,11 +68,14 @@ class NodeReader {
       if (const std::string* of = e_.attribute("of")) {
         node_.set("of", ofToModel(*of));
         std::string k = ctx_.componentKind(*of);
-        if (!k.empty()) tableKind = k;
-        else tableKind = "frame";
+        if (!k.empty())
+          tableKind = k;
+        else
+          tableKind = "frame";
       }
     }
-    if (place_.override && !place_.tableKind.empty() && kind_ != "instance") tableKind = place_.tableKind;
+    if (place_.override && !place_.tableKind.empty() && kind_ != "instance")
+      tableKind = place_.tableKind;
     // Inside a component, remember where each readable id leads, for override paths.
     if (!place_.override && !place_.scope.empty()) {
       if (const std::string* id = e_.attribute("id")) {
@@ -163,7 +166,8 @@ class NodeReader {
     if (!grids.empty()) node_.set("layoutGrids", Value(std::move(grids)));
     if (!guides.empty()) node_.set("guides", Value(std::move(guides)));
     if (!fills.empty()) node_.set("fill", fills.size() == 1 ? fills[0] : Value(std::move(fills)));
-    if (!strokes.empty()) node_.set("stroke", strokes.size() == 1 ? strokes[0] : Value(std::move(strokes)));
+    if (!strokes.empty())
+      node_.set("stroke", strokes.size() == 1 ? strokes[0] : Value(std::move(strokes)));
     if (!effects.empty())
       node_.set("effect", effects.size() == 1 ? effects[0] : Value(std::move(effects)));
     if (!strokes.empty()) strokeAlignment(true);
@@ -188,7 +192,8 @@ class NodeReader {
       }
       node_.set(k, v);
     }
-    if (node_.get("metadata").isObject()) node_.set("metadata", withMetadataTag(node_.get("metadata")));
+    if (node_.get("metadata").isObject())
+      node_.set("metadata", withMetadataTag(node_.get("metadata")));
     return Value(std::move(node_));
   }
 
@@ -204,9 +209,15 @@ class NodeReader {
       const std::string* text = e_.attribute(f.attribute);
       if (!text) continue;
       switch (f.type) {
-        case ValueType::Number: node_.set(f.field, readNumber(*text, refs_)); break;
-        case ValueType::Bool: node_.set(f.field, readBool(*text, refs_)); break;
-        case ValueType::String: node_.set(f.field, readString(*text, refs_)); break;
+        case ValueType::Number:
+          node_.set(f.field, readNumber(*text, refs_));
+          break;
+        case ValueType::Bool:
+          node_.set(f.field, readBool(*text, refs_));
+          break;
+        case ValueType::String:
+          node_.set(f.field, readString(*text, refs_));
+          break;
       }
     }
   }
@@ -250,8 +261,8 @@ class NodeReader {
         const std::string* about = e_.attribute("rotate-about");
         const Value& w = node_.get("width");
         const Value& h = node_.get("height");
-        const bool numeric = (xv.isUndefined() || xv.isNumber()) && (yv.isUndefined() || yv.isNumber()) &&
-                             w.isNumber() && h.isNumber();
+        const bool numeric = (xv.isUndefined() || xv.isNumber()) &&
+                             (yv.isUndefined() || yv.isNumber()) && w.isNumber() && h.isNumber();
         if (!(about && *about == "top-left") && numeric && fileTurn != 0) {
           const double theta = fileTurn * std::numbers::pi / 180;
           const double w2 = w.asNumber() / 2, h2 = h.asNumber() / 2;
@@ -287,8 +298,8 @@ class NodeReader {
 
   void transform3d() {
     static constexpr std::pair<std::string_view, std::string_view> kMap[] = {
-        {"rotate-x", "rotateX"}, {"rotate-y", "rotateY"}, {"rotate-z", "rotateZ"},
-        {"z", "translateZ"},     {"origin-x", "originX"}, {"origin-y", "originY"},
+        {"rotate-x", "rotateX"},       {"rotate-y", "rotateY"}, {"rotate-z", "rotateZ"},
+        {"z", "translateZ"},           {"origin-x", "originX"}, {"origin-y", "originY"},
         {"perspective", "perspective"}};
     Object t;
     for (const auto& [attr, field] : kMap)
@@ -334,14 +345,18 @@ class NodeReader {
   }
 
   void textFields() {
-    if (const std::string* w = e_.attribute("weight")) node_.set("fontWeight", readString(*w, refs_));
-    if (const std::string* i = e_.attribute("italic")) node_.set("fontStyle", *i == "true" ? "italic" : "normal");
+    if (const std::string* w = e_.attribute("weight"))
+      node_.set("fontWeight", readString(*w, refs_));
+    if (const std::string* i = e_.attribute("italic"))
+      node_.set("fontStyle", *i == "true" ? "italic" : "normal");
     if (const std::string* f = e_.attribute("features")) {
       Object features;
       for (const auto& piece : splitSpaces(*f)) {
         std::size_t eq = piece.find('=');
-        if (eq == std::string::npos) features.set(piece, 1);
-        else features.set(piece.substr(0, eq), parseNumber(piece.substr(eq + 1)).value_or(0));
+        if (eq == std::string::npos)
+          features.set(piece, 1);
+        else
+          features.set(piece.substr(0, eq), parseNumber(piece.substr(eq + 1)).value_or(0));
       }
       node_.set("fontFeatures", Value(std::move(features)));
     }
@@ -372,8 +387,10 @@ class NodeReader {
     for (auto [attr, key] : {std::pair{"fill", "fill"}, std::pair{"stroke", "stroke"}}) {
       const std::string* s = e_.attribute(attr);
       if (!s) continue;
-      if (*s == "none") node_.set(key, Value(Array{}));
-      else node_.set(key, readString(*s, refs_));
+      if (*s == "none")
+        node_.set(key, Value(Array{}));
+      else
+        node_.set(key, readString(*s, refs_));
     }
     if (const std::string* sw = e_.attribute("stroke-w")) {
       auto parts = splitSpaces(*sw);
@@ -383,7 +400,8 @@ class NodeReader {
         Value t = readNumber(parts[0], refs_), r = readNumber(parts[1], refs_);
         Value b = parts.size() >= 3 ? readNumber(parts[2], refs_) : t;
         Value l = parts.size() >= 4 ? readNumber(parts[3], refs_) : r;
-        node_.set("strokeWidth", Value::object({{"top", t}, {"right", r}, {"bottom", b}, {"left", l}}));
+        node_.set("strokeWidth",
+                  Value::object({{"top", t}, {"right", r}, {"bottom", b}, {"left", l}}));
       }
     }
     const std::string* stroke = e_.attribute("stroke");
@@ -419,8 +437,11 @@ class NodeReader {
 
   Value layoutGrid(const Element& c) {
     Object g;
-    static constexpr std::pair<std::string_view, std::string_view> kNums[] = {
-        {"count", "count"}, {"size", "size"}, {"gutter", "gutter"}, {"margin", "margin"}, {"w", "width"}};
+    static constexpr std::pair<std::string_view, std::string_view> kNums[] = {{"count", "count"},
+                                                                              {"size", "size"},
+                                                                              {"gutter", "gutter"},
+                                                                              {"margin", "margin"},
+                                                                              {"w", "width"}};
     if (const std::string* t = c.attribute("type")) g.set("type", *t);
     for (const auto& [attr, field] : kNums)
       if (const std::string* s = c.attribute(attr)) g.set(field, parseNumber(*s).value_or(0));
@@ -432,7 +453,8 @@ class NodeReader {
 
   void scene3d(const Element& c) {
     Object s;
-    if (const std::string* p = c.attribute("perspective")) s.set("perspective", readNumber(*p, refs_));
+    if (const std::string* p = c.attribute("perspective"))
+      s.set("perspective", readNumber(*p, refs_));
     if (const std::string* p = c.attribute("origin-x")) s.set("originX", readNumber(*p, refs_));
     if (const std::string* p = c.attribute("origin-y")) s.set("originY", readNumber(*p, refs_));
     if (const std::string* p = c.attribute("preserve")) s.set("preserve3d", *p == "true");
@@ -460,8 +482,10 @@ class NodeReader {
     if (const std::string* v = s.attribute("font")) out.set("fontFamily", readString(*v, refs_));
     if (const std::string* v = s.attribute("font-size")) out.set("fontSize", readNumber(*v, refs_));
     if (const std::string* v = s.attribute("weight")) out.set("fontWeight", readString(*v, refs_));
-    if (const std::string* v = s.attribute("italic")) out.set("fontStyle", *v == "true" ? "italic" : "normal");
-    if (const std::string* v = s.attribute("tracking")) out.set("letterSpacing", readNumber(*v, refs_));
+    if (const std::string* v = s.attribute("italic"))
+      out.set("fontStyle", *v == "true" ? "italic" : "normal");
+    if (const std::string* v = s.attribute("tracking"))
+      out.set("letterSpacing", readNumber(*v, refs_));
     if (const std::string* v = s.attribute("line")) out.set("lineHeight", readNumber(*v, refs_));
     if (const std::string* v = s.attribute("underline")) out.set("underline", *v == "true");
     if (const std::string* v = s.attribute("strike")) out.set("strikethrough", *v == "true");

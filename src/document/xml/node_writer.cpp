@@ -22,7 +22,9 @@ std::uint32_t kindBit(std::string_view type, bool booleanGroup) {
   return kFrame;
 }
 
-std::string WriteContext::wellFormedUid(std::string_view uid) const { return uidFromSeed(uid); }
+std::string WriteContext::wellFormedUid(std::string_view uid) const {
+  return uidFromSeed(uid);
+}
 
 const Value* WriteContext::componentOf(const Value& instance, std::string* alias) const {
   const std::string& of = instance["of"].asString();
@@ -104,9 +106,12 @@ class NodeWriter {
 
   Element run() {
     for (auto key : kStructural) rest_.erase(key);
-    if (place_.root == RootKind::Screen && type_ == "frame") e_.tag = "Screen";
-    else if (place_.root == RootKind::Component) e_.tag = "Component";
-    else e_.tag = elementForKind(type_, node_);
+    if (place_.root == RootKind::Screen && type_ == "frame")
+      e_.tag = "Screen";
+    else if (place_.root == RootKind::Component)
+      e_.tag = "Component";
+    else
+      e_.tag = elementForKind(type_, node_);
     known_ = !e_.tag.empty() && (place_.root != RootKind::Component || type_ == "frame");
     if (e_.tag.empty()) e_.tag = "Frame";
     // A kind the element does not say travels in Extra and is restored from it.
@@ -156,8 +161,10 @@ class NodeWriter {
     if (bit_ & kText) textPathElement(textPath);
     if (node_["metadata"].isDefined()) {
       Value left = writeMetadata(node_, e_, meta, ctx_, !place_.nested);
-      if (left.isDefined()) rest_.set("metadata", left);
-      else rest_.erase("metadata");
+      if (left.isDefined())
+        rest_.set("metadata", left);
+      else
+        rest_.erase("metadata");
     }
     if (type_ == "instance" && node_["overrides"].isObject()) {
       writeOverrides(node_, overrides, ctx_);
@@ -179,7 +186,8 @@ class NodeWriter {
     std::vector<Element> body;
     if (bit_ & (kText | kNote)) textBody(body);
 
-    for (auto* group : {&theme, &grid, &space, &fills, &strokes, &effects, &textPath, &meta, &overrides})
+    for (auto* group :
+         {&theme, &grid, &space, &fills, &strokes, &effects, &textPath, &meta, &overrides})
       for (auto& c : *group) e_.add(std::move(c));
     if (!rest_.empty()) e_.add(extraElement(Value(rest_)));
     for (auto& c : kids) e_.add(std::move(c));
@@ -204,9 +212,15 @@ class NodeWriter {
       if (v.isUndefined()) continue;
       std::optional<std::string> text;
       switch (f.type) {
-        case ValueType::Number: text = writeNumber(v, ctx_.refs); break;
-        case ValueType::Bool: text = writeBool(v, ctx_.refs); break;
-        case ValueType::String: text = writeString(v, ctx_.refs); break;
+        case ValueType::Number:
+          text = writeNumber(v, ctx_.refs);
+          break;
+        case ValueType::Bool:
+          text = writeBool(v, ctx_.refs);
+          break;
+        case ValueType::String:
+          text = writeString(v, ctx_.refs);
+          break;
       }
       if (!text) continue;  // stays in Extra
       put(f.attribute, *text, f.omitted);
@@ -267,7 +281,8 @@ class NodeWriter {
 
   // One size: a number or reference, "fill", "hug". Returns the written text or none.
   std::optional<std::string> sizeText(const Value& v, std::string_view attr, std::string* minimum) {
-    if (v.isNumber() || (v.isString() && v.asString().starts_with("$"))) return writeNumber(v, ctx_.refs);
+    if (v.isNumber() || (v.isString() && v.asString().starts_with("$")))
+      return writeNumber(v, ctx_.refs);
     if (!v.isString()) return std::nullopt;
     const std::string& s = v.asString();
     const bool absolute = node_["absolute"].asBool();
@@ -276,8 +291,10 @@ class NodeWriter {
       if (s != "fill") {
         if (auto n = parseNumber(s.substr(5, s.size() - 6))) return formatNumber(*n);
       }
-      if (place_.root == RootKind::Component) return std::string();  // a main's fill lives on its Main
-      ctx_.note(elementLabel() + " \"" + node_["id"].asString() + "\": fill outside a layout became hug");
+      if (place_.root == RootKind::Component)
+        return std::string();  // a main's fill lives on its Main
+      ctx_.note(elementLabel() + " \"" + node_["id"].asString() +
+                "\": fill outside a layout became hug");
       return std::string("hug");
     }
     if (s == "hug") return std::string("hug");
@@ -297,7 +314,8 @@ class NodeWriter {
     if (bit_ & kText) {
       textSizes(minW, minH);
     } else {
-      for (auto [key, attr, minimum] : {std::tuple{"width", "w", &minW}, std::tuple{"height", "h", &minH}}) {
+      for (auto [key, attr, minimum] :
+           {std::tuple{"width", "w", &minW}, std::tuple{"height", "h", &minH}}) {
         const Value& v = node_[key];
         if (v.isUndefined()) {
           // An instance that does not size itself fills where its component fills.
@@ -344,7 +362,8 @@ class NodeWriter {
     if (mode != "auto" && mode != "fixed-width" && mode != "fixed") return;  // kept as data
     rest_.erase("textResize");
     if (mode == "auto") return;  // widths and heights, if any, stay as data
-    auto write = [&](const Value& v, std::string_view key, std::string_view attr, std::string* minimum) {
+    auto write = [&](const Value& v, std::string_view key, std::string_view attr,
+                     std::string* minimum) {
       if (!isSet(v)) {
         e_.set(attr, "hug");
         if (v.isDefined()) rest_.erase(key);
@@ -360,7 +379,8 @@ class NodeWriter {
   }
 
   void pins() {
-    for (auto [key, attr, def] : {std::tuple{"pinX", "pin-x", "left"}, std::tuple{"pinY", "pin-y", "top"}}) {
+    for (auto [key, attr, def] :
+         {std::tuple{"pinX", "pin-x", "left"}, std::tuple{"pinY", "pin-y", "top"}}) {
       const Value& v = node_[key];
       if (!v.isString()) continue;
       put(attr, pinToFile(v.asString()), def);
@@ -386,8 +406,8 @@ class NodeWriter {
     const Value& t = node_["transform3d"];
     if (!t.isObject()) return;
     static constexpr std::pair<std::string_view, std::string_view> kMap[] = {
-        {"rotateX", "rotate-x"}, {"rotateY", "rotate-y"}, {"rotateZ", "rotate-z"},
-        {"translateZ", "z"},     {"originX", "origin-x"}, {"originY", "origin-y"},
+        {"rotateX", "rotate-x"},       {"rotateY", "rotate-y"}, {"rotateZ", "rotate-z"},
+        {"translateZ", "z"},           {"originX", "origin-x"}, {"originY", "origin-y"},
         {"perspective", "perspective"}};
     std::vector<std::pair<std::string_view, std::string>> out;
     for (const auto& [k, v] : t.asObject()) {
@@ -436,8 +456,10 @@ class NodeWriter {
     const Value& cross = node_["crossGap"];
     if (gap.isDefined()) {
       if (auto text = writeNumber(gap, ctx_.refs)) {
-        if (effective == "grid") e_.set("gap-x", *text);
-        else put("gap", *text, "0");
+        if (effective == "grid")
+          e_.set("gap-x", *text);
+        else
+          put("gap", *text, "0");
         rest_.erase("gap");
       }
     }
@@ -481,8 +503,10 @@ class NodeWriter {
     const Value& weight = node_["fontWeight"];
     if (weight.isString()) {
       std::string w = weight.asString();
-      if (w == "normal") w = "400";
-      else if (w == "bold") w = "700";
+      if (w == "normal")
+        w = "400";
+      else if (w == "bold")
+        w = "700";
       if (auto text = writeString(Value(w), ctx_.refs)) {
         e_.set("weight", *text);
         rest_.erase("fontWeight");
@@ -547,8 +571,10 @@ class NodeWriter {
       const Value& v = node_[key];
       if (v.isUndefined()) continue;
       const Value* plain = nullptr;
-      if (v.isString()) plain = &v;
-      else if (v.isArray() && v.size() == 1 && v[0].isString()) plain = &v[0];
+      if (v.isString())
+        plain = &v;
+      else if (v.isArray() && v.size() == 1 && v[0].isString())
+        plain = &v[0];
       if (plain) {
         if (auto text = writeString(*plain, ctx_.refs); text && *text != "none") {
           e_.set(attr, *text);
@@ -587,8 +613,12 @@ class NodeWriter {
 
     const Value& align = node_["strokeAlignment"];
     if (hasStroke_ || align.isDefined()) {
-      std::string model = align.isString() ? align.asString() : (align.isUndefined() ? "center" : "");
-      std::string file = model == "inner" ? "inside" : model == "outer" ? "outside" : model == "center" ? "center" : "";
+      std::string model =
+          align.isString() ? align.asString() : (align.isUndefined() ? "center" : "");
+      std::string file = model == "inner"    ? "inside"
+                         : model == "outer"  ? "outside"
+                         : model == "center" ? "center"
+                                             : "";
       if (!file.empty()) {
         const std::string fileDefault = (type_ == "path" || boolean_) ? "center" : "inside";
         if (keepDefaults() ? align.isDefined() : file != fileDefault) e_.set("stroke-align", file);
@@ -608,8 +638,10 @@ class NodeWriter {
         text += (text.empty() ? "" : " ") + formatNumber(d.asNumber());
       }
       if (ok) {
-        if (!text.empty()) e_.set("dash", text);
-        else if (keepDefaults()) e_.set("dash", "none");
+        if (!text.empty())
+          e_.set("dash", text);
+        else if (keepDefaults())
+          e_.set("dash", "none");
         rest_.erase("strokeDash");
       }
     }
@@ -668,7 +700,8 @@ class NodeWriter {
       bool ok = true;
       for (const auto& t : tracks.asArray()) {
         const Value& unit = t["unit"];
-        if (!t.isObject() || !unit.isString() || t.size() > 2 || (t.size() == 2 && !t.has("size"))) {
+        if (!t.isObject() || !unit.isString() || t.size() > 2 ||
+            (t.size() == 2 && !t.has("size"))) {
           ok = false;
           break;
         }
@@ -695,28 +728,40 @@ class NodeWriter {
       std::vector<Element> made;
       bool ok = true;
       static constexpr std::pair<std::string_view, std::string_view> kNums[] = {
-          {"count", "count"}, {"size", "size"}, {"gutter", "gutter"}, {"margin", "margin"}, {"width", "w"}};
+          {"count", "count"},
+          {"size", "size"},
+          {"gutter", "gutter"},
+          {"margin", "margin"},
+          {"width", "w"}};
       for (const auto& g : grids.asArray()) {
         Element e;
         e.tag = "LayoutGrid";
         for (const auto& [k, v] : g.asObject()) {
           if (v.isUndefined()) continue;
           if (k == "type" || k == "color") {
-            if (!v.isString()) ok = false;
-            else e.set(k, v.asString());
+            if (!v.isString())
+              ok = false;
+            else
+              e.set(k, v.asString());
           } else if (k == "align") {
-            if (!v.isString()) ok = false;
-            else if (v.asString() != "stretch") e.set("align", v.asString());
+            if (!v.isString())
+              ok = false;
+            else if (v.asString() != "stretch")
+              e.set("align", v.asString());
           } else if (k == "visible") {
-            if (!v.isBool()) ok = false;
-            else if (!v.asBool()) e.set("visible", "false");
+            if (!v.isBool())
+              ok = false;
+            else if (!v.asBool())
+              e.set("visible", "false");
           } else {
             bool found = false;
             for (const auto& [field, attr] : kNums) {
               if (k != field) continue;
               found = true;
-              if (!v.isNumber()) ok = false;
-              else e.set(attr, formatNumber(v.asNumber()));
+              if (!v.isNumber())
+                ok = false;
+              else
+                e.set(attr, formatNumber(v.asNumber()));
             }
             if (!found) ok = false;
           }
@@ -763,8 +808,10 @@ class NodeWriter {
         e.set("preserve", v.asBool() ? "true" : "false");
         continue;
       }
-      std::string_view attr = k == "perspective" ? "perspective" : k == "originX" ? "origin-x"
-                              : k == "originY" ? "origin-y" : "";
+      std::string_view attr = k == "perspective" ? "perspective"
+                              : k == "originX"   ? "origin-x"
+                              : k == "originY"   ? "origin-y"
+                                                 : "";
       if (attr.empty()) return;
       auto text = writeNumber(v, ctx_.refs);
       if (!text) return;
@@ -799,9 +846,9 @@ class NodeWriter {
 
   // Span records the attributes can carry completely.
   static bool spanWritable(const Value& span) {
-    static constexpr std::string_view kKnown[] = {"text", "fontFamily", "fontSize", "fontWeight",
-                                                  "fontStyle", "letterSpacing", "lineHeight",
-                                                  "fill", "underline", "strikethrough"};
+    static constexpr std::string_view kKnown[] = {
+        "text",          "fontFamily", "fontSize", "fontWeight", "fontStyle",
+        "letterSpacing", "lineHeight", "fill",     "underline",  "strikethrough"};
     if (!span.isObject() || !span["text"].isString()) return false;
     for (const auto& [k, v] : span.asObject()) {
       if (v.isUndefined()) continue;
@@ -856,17 +903,25 @@ class NodeWriter {
     for (const auto& [k, v] : s.asObject()) {
       if (v.isUndefined() || k == "text") continue;
       any = true;
-      if (k == "fontFamily") e.set("font", writeString(v, ctx_.refs).value_or(v.asString()));
-      else if (k == "fontSize") e.set("font-size", writeNumber(v, ctx_.refs).value_or(""));
+      if (k == "fontFamily")
+        e.set("font", writeString(v, ctx_.refs).value_or(v.asString()));
+      else if (k == "fontSize")
+        e.set("font-size", writeNumber(v, ctx_.refs).value_or(""));
       else if (k == "fontWeight") {
         std::string w = v.isNumber() ? formatNumber(v.asNumber()) : v.asString();
         e.set("weight", w == "normal" ? "400" : w == "bold" ? "700" : w);
-      } else if (k == "fontStyle") e.set("italic", v.asString() == "italic" ? "true" : "false");
-      else if (k == "letterSpacing") e.set("tracking", writeNumber(v, ctx_.refs).value_or(""));
-      else if (k == "lineHeight") e.set("line", writeNumber(v, ctx_.refs).value_or(""));
-      else if (k == "underline") e.set("underline", v.asBool() ? "true" : "false");
-      else if (k == "strikethrough") e.set("strike", v.asBool() ? "true" : "false");
-      else if (k == "fill") e.set("fill", writeString(v, ctx_.refs).value_or(v.asString()));
+      } else if (k == "fontStyle")
+        e.set("italic", v.asString() == "italic" ? "true" : "false");
+      else if (k == "letterSpacing")
+        e.set("tracking", writeNumber(v, ctx_.refs).value_or(""));
+      else if (k == "lineHeight")
+        e.set("line", writeNumber(v, ctx_.refs).value_or(""));
+      else if (k == "underline")
+        e.set("underline", v.asBool() ? "true" : "false");
+      else if (k == "strikethrough")
+        e.set("strike", v.asBool() ? "true" : "false");
+      else if (k == "fill")
+        e.set("fill", writeString(v, ctx_.refs).value_or(v.asString()));
     }
     if (!any) return Element::textNode(s["text"].asString());
     e.add(Element::textNode(s["text"].asString()));
@@ -906,7 +961,8 @@ Element writeMain(const Value& node, const Place& place, WriteContext& ctx) {
     const std::string& s = node[key].asString();
     if (!(s == "fill" || (s.starts_with("fill(") && s.ends_with(")")))) continue;
     if (!place.nested) {
-      ctx.note("main \"" + *e.attribute("of") + "\" on the page fills nothing; drawn at its own size");
+      ctx.note("main \"" + *e.attribute("of") +
+               "\" on the page fills nothing; drawn at its own size");
       continue;
     }
     e.set(attr, "fill");

@@ -16,7 +16,8 @@ std::vector<std::string> splitPath(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     std::size_t slash = path.find('/', start);
-    out.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    out.emplace_back(path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
@@ -97,7 +98,9 @@ std::optional<Target> resolveKey(const std::string& key, const Value& component,
   return std::nullopt;
 }
 
-bool isSlotFill(const Value& change) { return change.isObject() && change.size() == 1 && change["children"].isArray(); }
+bool isSlotFill(const Value& change) {
+  return change.isObject() && change.size() == 1 && change["children"].isArray();
+}
 
 Element keptAsData(const std::string& key, const Value& change) {
   Element x;
@@ -136,7 +139,8 @@ void writeOverrides(const Value& instance, std::vector<Element>& out, WriteConte
     std::optional<Target> target;
     if (component && change.isObject()) target = resolveKey(key, componentHeld, alias, ctx);
     if (!target) {
-      ctx.note("override \"" + key + "\" on \"" + instanceId + "\": target not found, kept as data");
+      ctx.note("override \"" + key + "\" on \"" + instanceId +
+               "\": target not found, kept as data");
       out.push_back(keptAsData(key, change));
       continue;
     }
@@ -144,7 +148,9 @@ void writeOverrides(const Value& instance, std::vector<Element>& out, WriteConte
     // Entries that land on the same place say one thing: merge them, unless a swap.
     bool joined = false;
     for (auto& p : merged) {
-      if (p.target.path != target->path || p.swap || swap || isSlotFill(p.change) || isSlotFill(change)) continue;
+      if (p.target.path != target->path || p.swap || swap || isSlotFill(p.change) ||
+          isSlotFill(change))
+        continue;
       Value c = p.change;
       for (const auto& [k, v] : change.asObject()) c = c.with(k, v);
       p.change = c;
@@ -184,21 +190,25 @@ void writeOverrides(const Value& instance, std::vector<Element>& out, WriteConte
 }
 
 bool isOverrideElement(const Element& e) {
-  return e.tag == "XOverride" || e.tag == "Swap" || e.tag == "Slot" || (isNodeElement(e.tag) && e.has("at"));
+  return e.tag == "XOverride" || e.tag == "Swap" || e.tag == "Slot" ||
+         (isNodeElement(e.tag) && e.has("at"));
 }
 
 namespace {
 
 // Readable id -> {uid, of, type} for every node of a library component.
-void scopeOfLibraryComponent(const Value& list, std::unordered_map<std::string, ScopeEntry>& scope) {
+void scopeOfLibraryComponent(const Value& list,
+                             std::unordered_map<std::string, ScopeEntry>& scope) {
   for (const auto& n : list.asArray()) {
     if (n["id"].isString())
-      scope[n["id"].asString()] = ScopeEntry{n["uid"].asString(), n["of"].asString(), n["type"].asString()};
+      scope[n["id"].asString()] =
+          ScopeEntry{n["uid"].asString(), n["of"].asString(), n["type"].asString()};
     scopeOfLibraryComponent(n["children"], scope);
   }
 }
 
-const std::unordered_map<std::string, ScopeEntry>* scopeFor(const std::string& ofText, ReadContext& ctx) {
+const std::unordered_map<std::string, ScopeEntry>* scopeFor(const std::string& ofText,
+                                                            ReadContext& ctx) {
   std::size_t colon = ofText.find(':');
   if (colon != std::string::npos && ctx.libraries && ctx.libraries->find(ofText.substr(0, colon))) {
     auto it = ctx.scopes.find(ofText);

@@ -211,8 +211,10 @@ Element writePaintForm(std::string_view tag, const Value& paint, const PaintCont
         kept.set(k, v);
       }
       // An adjustment of all zeroes reads back as none at all.
-      if (kept.empty()) w.drop("adjust");
-      else w.expect("adjust", Value(std::move(kept)));
+      if (kept.empty())
+        w.drop("adjust");
+      else
+        w.expect("adjust", Value(std::move(kept)));
     }
   } else if (type == "shader") {
     e.set("kind", "shader");
@@ -225,14 +227,20 @@ Element writePaintForm(std::string_view tag, const Value& paint, const PaintCont
     w.string("mode", "fit");
     w.number("frame", "frame");
     const Value& in = paint["in"];
-    if (in.isNumber() && in.asNumber() <= 0) w.drop("in");
-    else w.number("in", "in");
+    if (in.isNumber() && in.asNumber() <= 0)
+      w.drop("in");
+    else
+      w.number("in", "in");
     const Value& out = paint["out"];
-    if (out.isNumber() && out.asNumber() >= 1) w.drop("out");
-    else w.number("out", "out");
+    if (out.isNumber() && out.asNumber() >= 1)
+      w.drop("out");
+    else
+      w.number("out", "out");
     const Value& loop = paint["loop"];
-    if (loop.isBool() && loop.asBool()) w.drop("loop");
-    else if (loop.isBool()) e.set("loop", "false");
+    if (loop.isBool() && loop.asBool())
+      w.drop("loop");
+    else if (loop.isBool())
+      e.set("loop", "false");
     w.numberUnless("speed", "speed", 1);
     const Value& colors = paint["colors"];
     for (const auto& [from, to] : colors.asObject()) {
@@ -254,15 +262,22 @@ Element writePaintForm(std::string_view tag, const Value& paint, const PaintCont
     w.string("name", "name");
     w.string("mode", "fit");
     const Value& frame = paint["frame"];
-    if (frame.isNumber() && frame.asNumber() <= 0) w.drop("frame");
-    else w.number("frame", "frame");
+    if (frame.isNumber() && frame.asNumber() <= 0)
+      w.drop("frame");
+    else
+      w.number("frame", "frame");
     const Value& loop = paint["loop"];
-    if (loop.isBool() && loop.asBool()) w.drop("loop");
-    else if (loop.isBool()) e.set("loop", "false");
+    if (loop.isBool() && loop.asBool())
+      w.drop("loop");
+    else if (loop.isBool())
+      e.set("loop", "false");
     const Value& sound = paint["sound"];
-    if (sound.isBool() && !sound.asBool()) w.drop("sound");
-    else if (sound.isBool()) e.set("sound", "true");
-    if (paint["start"].isString() && paint["start"].asString() == "settled") e.set("start", "settled");
+    if (sound.isBool() && !sound.asBool())
+      w.drop("sound");
+    else if (sound.isBool())
+      e.set("sound", "true");
+    if (paint["start"].isString() && paint["start"].asString() == "settled")
+      e.set("start", "settled");
   } else if (type == "pattern") {
     e.set("kind", "pattern");
     const Value& source = paint["source"];
@@ -281,12 +296,16 @@ Element writePaintForm(std::string_view tag, const Value& paint, const PaintCont
         if (auto text = writeNumber(v, ctx.refs)) e.set(attr, *text);
         if (v.isDefined()) kept.set(key, v);
       }
-      if (kept.empty()) w.drop("spacing");
-      else w.expect("spacing", Value(std::move(kept)));
+      if (kept.empty())
+        w.drop("spacing");
+      else
+        w.expect("spacing", Value(std::move(kept)));
     }
     const Value& tile = paint["tile"];
-    if (tile.isString() && tile.asString() == "grid") w.drop("tile");
-    else w.string("tile", "tile");
+    if (tile.isString() && tile.asString() == "grid")
+      w.drop("tile");
+    else
+      w.string("tile", "tile");
   } else if (type == "mesh_gradient") {
     e.set("kind", "mesh");
     w.number("columns", "cols");
@@ -303,8 +322,9 @@ Element writePaintForm(std::string_view tag, const Value& paint, const PaintCont
       if (i < colors.size())
         if (auto c = writeString(colors[i], ctx.refs)) mp.set("color", *c);
       if (p.isObject()) {
-        for (auto [key, side] : {std::pair{"leftHandle", "left"}, std::pair{"rightHandle", "right"},
-                                 std::pair{"topHandle", "top"}, std::pair{"bottomHandle", "bottom"}}) {
+        for (auto [key, side] :
+             {std::pair{"leftHandle", "left"}, std::pair{"rightHandle", "right"},
+              std::pair{"topHandle", "top"}, std::pair{"bottomHandle", "bottom"}}) {
           const Value& h = p[key];
           if (!h.isArray()) continue;
           Element handle;
@@ -505,7 +525,8 @@ Value readPaint(const Element& e, const References& refs) {
   return Value(std::move(out));
 }
 
-std::vector<Element> writePaints(std::string_view tag, const Value& paints, const PaintContext& ctx) {
+std::vector<Element> writePaints(std::string_view tag, const Value& paints,
+                                 const PaintContext& ctx) {
   std::vector<Element> out;
   auto one = [&](const Value& paint) {
     Value expected;
@@ -590,13 +611,15 @@ std::vector<Element> writeEffects(const Value& effects, const References& refs) 
         auto y = writeNumber(offset["y"].isDefined() ? offset["y"] : Value(0), refs);
         if (x) e.set("x", *x);
         if (y) e.set("y", *y);
-        w.expect("offset", Value::object({{"x", offset["x"].isDefined() ? offset["x"] : Value(0)},
-                                          {"y", offset["y"].isDefined() ? offset["y"] : Value(0)}}));
+        w.expect("offset",
+                 Value::object({{"x", offset["x"].isDefined() ? offset["x"] : Value(0)},
+                                {"y", offset["y"].isDefined() ? offset["y"] : Value(0)}}));
       }
       w.number("blur", "blur");
       w.number("spread", "spread");
       w.string("color", "color");
-      if (effect["blendMode"].isString()) e.set("blend", blendToFile(effect["blendMode"].asString()));
+      if (effect["blendMode"].isString())
+        e.set("blend", blendToFile(effect["blendMode"].asString()));
     } else if (type == "blur" || type == "background_blur") {
       e.tag = type == "blur" ? "Blur" : "BackdropBlur";
       w.number("radius", "r");

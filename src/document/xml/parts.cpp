@@ -110,8 +110,10 @@ std::string writeTokensPart(const Value& doc, const References& refs) {
   }
   Object leftovers;
   for (const auto& [name, variable] : doc["variables"].asObject()) {
-    if (auto e = variableElement(name, variable, refs)) root.add(std::move(*e));
-    else if (variable.isDefined()) leftovers.set(name, variable);
+    if (auto e = variableElement(name, variable, refs))
+      root.add(std::move(*e));
+    else if (variable.isDefined())
+      leftovers.set(name, variable);
   }
   // Variables the elements cannot say whole are kept as data, not dropped.
   if (!leftovers.empty()) root.add(extraElement(Value(std::move(leftovers))));
@@ -144,7 +146,8 @@ TokensRead readTokensPart(const Element& root) {
       if (!id) continue;
       Array values;
       for (const auto& o : c.children)
-        if (!o.isText() && o.tag == "Option" && o.has("value")) values.push_back(Value(*o.attribute("value")));
+        if (!o.isText() && o.tag == "Option" && o.has("value"))
+          values.push_back(Value(*o.attribute("value")));
       themes.set(out.table.axisOfId[*id], Value(std::move(values)));
       continue;
     }
@@ -246,7 +249,8 @@ Value readRulesPart(std::string_view text, Report& report) {
       if (json.ok() && json.value.isObject()) {
         params = json.value;
       } else {
-        report.push_back("rules.xml: rule " + *id + " has params that are not JSON; read as a note");
+        report.push_back("rules.xml: rule " + *id +
+                         " has params that are not JSON; read as a note");
         k = "note";
       }
     }
@@ -286,10 +290,14 @@ template <std::size_t N>
 void writeFields(const Value& record, const CommentField (&fields)[N], Element& e, Object& rest) {
   for (const auto& f : fields) {
     const Value& v = record[f.key];
-    if (f.kind == Kind::String && v.isString()) e.set(f.key, v.asString());
-    else if (f.kind == Kind::Number && v.isNumber()) e.set(f.key, formatNumber(v.asNumber()));
-    else if (f.kind == Kind::Bool && v.isBool()) e.set(f.key, v.asBool() ? "true" : "false");
-    else continue;
+    if (f.kind == Kind::String && v.isString())
+      e.set(f.key, v.asString());
+    else if (f.kind == Kind::Number && v.isNumber())
+      e.set(f.key, formatNumber(v.asNumber()));
+    else if (f.kind == Kind::Bool && v.isBool())
+      e.set(f.key, v.asBool() ? "true" : "false");
+    else
+      continue;
     rest.erase(f.key);
   }
 }
@@ -299,9 +307,12 @@ void readFields(const Element& e, const CommentField (&fields)[N], Object& out) 
   for (const auto& f : fields) {
     const std::string* s = e.attribute(f.key);
     if (!s) continue;
-    if (f.kind == Kind::String) out.set(f.key, *s);
-    else if (f.kind == Kind::Number) out.set(f.key, parseNumber(*s).value_or(0));
-    else out.set(f.key, *s == "true");
+    if (f.kind == Kind::String)
+      out.set(f.key, *s);
+    else if (f.kind == Kind::Number)
+      out.set(f.key, parseNumber(*s).value_or(0));
+    else
+      out.set(f.key, *s == "true");
   }
 }
 
@@ -433,9 +444,18 @@ std::optional<std::string> writeReviewsPart(const Value& doc) {
       r.tag = "Review";
       r.set("by", reviewer);
       Object rest = review.asObject();
-      if (review["hash"].isString()) { r.set("hash", review["hash"].asString()); rest.erase("hash"); }
-      if (review["at"].isNumber()) { r.set("at", formatNumber(review["at"].asNumber())); rest.erase("at"); }
-      if (review["summary"].isString()) { r.set("summary", review["summary"].asString()); rest.erase("summary"); }
+      if (review["hash"].isString()) {
+        r.set("hash", review["hash"].asString());
+        rest.erase("hash");
+      }
+      if (review["at"].isNumber()) {
+        r.set("at", formatNumber(review["at"].asNumber()));
+        rest.erase("at");
+      }
+      if (review["summary"].isString()) {
+        r.set("summary", review["summary"].asString());
+        rest.erase("summary");
+      }
       std::vector<Element> findings;
       if (review["findings"].isArray()) {
         for (const auto& f : review["findings"].asArray()) {
@@ -443,8 +463,14 @@ std::optional<std::string> writeReviewsPart(const Value& doc) {
           fe.tag = "Finding";
           Object frest = f.asObject();
           for (const char* key : {"severity", "title", "layer", "screen", "fix"})
-            if (f[key].isString()) { fe.set(key, f[key].asString()); frest.erase(key); }
-          if (f["done"].isBool()) { fe.set("done", f["done"].asBool() ? "true" : "false"); frest.erase("done"); }
+            if (f[key].isString()) {
+              fe.set(key, f[key].asString());
+              frest.erase(key);
+            }
+          if (f["done"].isBool()) {
+            fe.set("done", f["done"].asBool() ? "true" : "false");
+            frest.erase("done");
+          }
           bool detail = f["detail"].isString();
           if (detail) frest.erase("detail");
           if (!frest.empty()) fe.add(extraElement(Value(std::move(frest))));
@@ -497,7 +523,10 @@ Value readReviewsPart(const std::map<std::string, std::string>& files, Report& r
           bool hasText = false;
           std::string detail;
           for (const auto& t : f.children)
-            if (t.isText()) { detail += t.text; hasText = true; }
+            if (t.isText()) {
+              detail += t.text;
+              hasText = true;
+            }
           if (hasText) finding.set("detail", detail);
           if (const Element* extra = f.child("Extra"))
             for (const auto& [k, v] : readExtra(*extra).asObject()) finding.set(k, v);

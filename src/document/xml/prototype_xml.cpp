@@ -37,11 +37,15 @@ constexpr FieldAttr kPrototypeAttrs[] = {
     {"playBackground", "play-bg", ValueType::String},
 };
 
-constexpr std::string_view kScrollEffectKeys[] = {"distance", "x",       "y",       "scale",      "rotate",
-                                                  "opacity",  "rotateX", "rotateY", "translateZ", "start"};
+constexpr std::string_view kScrollEffectKeys[] = {"distance",   "x",       "y",       "scale",
+                                                  "rotate",     "opacity", "rotateX", "rotateY",
+                                                  "translateZ", "start"};
 
 constexpr std::pair<std::string_view, std::string_view> kActionNames[] = {
-    {"navigate", "go"}, {"open-overlay", "overlay"}, {"open-url", "url"}, {"set-variable", "set"},
+    {"navigate", "go"},
+    {"open-overlay", "overlay"},
+    {"open-url", "url"},
+    {"set-variable", "set"},
     {"set-theme", "theme"}};
 
 std::string actionToFile(std::string_view a) {
@@ -56,8 +60,9 @@ std::string actionFromFile(std::string_view a) {
 }
 
 bool takesTarget(std::string_view action) {
-  return action == "navigate" || action == "scroll-to" || action == "change-to" || action == "seek-video" ||
-         action == "open-overlay" || action == "swap-overlay" || action == "toggle-overlay";
+  return action == "navigate" || action == "scroll-to" || action == "change-to" ||
+         action == "seek-video" || action == "open-overlay" || action == "swap-overlay" ||
+         action == "toggle-overlay";
 }
 
 // A literal: true/false, a number, else text.
@@ -77,9 +82,12 @@ std::optional<std::string> literalToFile(const Value& v) {
 void putAny(Element& e, std::string_view attr, const Value& v, const References& refs) {
   if (v.isUndefined()) return;
   std::optional<std::string> text;
-  if (v.isNumber() || (v.isString() && v.asString().starts_with("$"))) text = writeNumber(v, refs);
-  else if (v.isBool()) text = writeBool(v, refs);
-  else text = writeString(v, refs);
+  if (v.isNumber() || (v.isString() && v.asString().starts_with("$")))
+    text = writeNumber(v, refs);
+  else if (v.isBool())
+    text = writeBool(v, refs);
+  else
+    text = writeString(v, refs);
   if (text) e.set(attr, *text);
 }
 
@@ -97,7 +105,8 @@ std::optional<std::array<double, 4>> canonicalBezier(std::string_view easing) {
   for (int i = 0; i < 4; ++i) {
     std::size_t comma = inner.find(',', start);
     if ((i < 3) != (comma != std::string_view::npos)) return std::nullopt;
-    std::string piece(inner.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    std::string piece(inner.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     while (!piece.empty() && piece.front() == ' ') piece.erase(0, 1);
     auto n = parseNumber(piece);
     if (!n) return std::nullopt;
@@ -125,7 +134,9 @@ Element bezierElement(const std::array<double, 4>& b) {
 std::optional<std::string> bezierFromChild(const Element& e) {
   const Element* b = e.child("Bezier");
   if (!b) return std::nullopt;
-  auto n = [&](const char* a) { return b->has(a) ? parseNumber(*b->attribute(a)).value_or(0) : 0.0; };
+  auto n = [&](const char* a) {
+    return b->has(a) ? parseNumber(*b->attribute(a)).value_or(0) : 0.0;
+  };
   return bezierText(n("x1"), n("y1"), n("x2"), n("y2"));
 }
 
@@ -139,7 +150,8 @@ void writeEasing(Element& e, const Value& easing, const References& refs) {
     return;
   }
   if (s.starts_with("spring(") && s.ends_with(")")) {
-    if (auto n = parseNumber(s.substr(7, s.size() - 8)); n && "spring(" + js::numberToString(*n) + ")" == s) {
+    if (auto n = parseNumber(s.substr(7, s.size() - 8));
+        n && "spring(" + js::numberToString(*n) + ")" == s) {
       e.set("easing", "spring");
       e.set("bounce", formatNumber(*n));
       return;
@@ -154,7 +166,8 @@ Value readTransitionEasing(const Element& e, const References& refs) {
   if (*easing == "custom")
     if (auto b = bezierFromChild(e)) return Value(*b);
   if (*easing == "spring" && e.has("bounce"))
-    if (auto n = parseNumber(*e.attribute("bounce"))) return Value("spring(" + js::numberToString(*n) + ")");
+    if (auto n = parseNumber(*e.attribute("bounce")))
+      return Value("spring(" + js::numberToString(*n) + ")");
   return readString(*easing, refs);
 }
 
@@ -216,7 +229,8 @@ std::string expressionFromFile(std::string_view expression, const References& re
 
 void writeTriggerAttributes(Element& e, const Value& link, const References& refs) {
   const std::string trigger = link["trigger"].asString();
-  if (link["trigger"].isString()) e.set("trigger", trigger == "variable-change" ? "change" : trigger);
+  if (link["trigger"].isString())
+    e.set("trigger", trigger == "variable-change" ? "change" : trigger);
   if (trigger == "drag") putAny(e, "swipe", link["swipe"], refs);
   if (trigger == "key") putAny(e, "key", link["key"], refs);
   if (trigger == "delay") putAny(e, "delay", link["delay"], refs);
@@ -224,7 +238,8 @@ void writeTriggerAttributes(Element& e, const Value& link, const References& ref
 }
 
 void readTriggerAttributes(const Element& e, Object& link, const References& refs) {
-  if (const std::string* t = e.attribute("trigger")) link.set("trigger", *t == "change" ? "variable-change" : *t);
+  if (const std::string* t = e.attribute("trigger"))
+    link.set("trigger", *t == "change" ? "variable-change" : *t);
   if (const std::string* v = e.attribute("swipe")) link.set("swipe", *v);
   if (const std::string* v = e.attribute("key")) link.set("key", *v);
   if (const std::string* v = e.attribute("delay")) link.set("delay", readAny(*v, refs));
@@ -244,7 +259,8 @@ Element linkElement(const Value& link, bool withTrigger, WriteContext& ctx) {
     if (it != ctx.plan.end() && !it->second.id.empty()) on.set("target", it->second.id);
     on.set("target-uid", target.asString());
   }
-  if (link["preserveScroll"].isBool() && link["preserveScroll"].asBool()) on.set("keep-scroll", "true");
+  if (link["preserveScroll"].isBool() && link["preserveScroll"].asBool())
+    on.set("keep-scroll", "true");
   const Value& overlay = link["overlay"];
   if (overlay.isObject()) {
     putAny(on, "position", overlay["position"], refs);
@@ -257,7 +273,8 @@ Element linkElement(const Value& link, bool withTrigger, WriteContext& ctx) {
   putAny(on, "url", link["url"], refs);
   putAny(on, "time", link["time"], refs);
   if (link["variable"].isString()) on.set("variable", link["variable"].asString());
-  if (link["expression"].isString()) on.set("to", expressionToFile(link["expression"].asString(), refs));
+  if (link["expression"].isString())
+    on.set("to", expressionToFile(link["expression"].asString(), refs));
   if (link["toggle"].isBool() && link["toggle"].asBool()) on.set("toggle", "true");
   if (auto v = literalToFile(link["value"])) on.set("value", *v);
   for (const auto& [axis, value] : link["theme"].asObject()) {
@@ -296,16 +313,21 @@ Value readLink(const Element& on, const Element* triggerFrom, bool isElse, ReadC
   readTriggerAttributes(triggerFrom ? *triggerFrom : on, link, refs);
   const std::string action = on.has("action") ? actionFromFile(*on.attribute("action")) : "";
   if (on.has("action")) link.set("action", action);
-  if (const std::string* uid = on.attribute("target-uid")) link.set("target", *uid);
-  else if (const std::string* id = on.attribute("target")) link.set("target", *id);
-  if (const std::string* v = on.attribute("keep-scroll"); v && *v == "true") link.set("preserveScroll", true);
-  if (on.has("position") || on.has("offset-x") || on.has("offset-y") || on.has("dim") || on.has("dim-color") ||
-      on.has("close-outside")) {
+  if (const std::string* uid = on.attribute("target-uid"))
+    link.set("target", *uid);
+  else if (const std::string* id = on.attribute("target"))
+    link.set("target", *id);
+  if (const std::string* v = on.attribute("keep-scroll"); v && *v == "true")
+    link.set("preserveScroll", true);
+  if (on.has("position") || on.has("offset-x") || on.has("offset-y") || on.has("dim") ||
+      on.has("dim-color") || on.has("close-outside")) {
     Object overlay;
     if (const std::string* v = on.attribute("position")) overlay.set("position", readAny(*v, refs));
-    if (const std::string* v = on.attribute("close-outside")) overlay.set("closeOnOutside", readAny(*v, refs));
+    if (const std::string* v = on.attribute("close-outside"))
+      overlay.set("closeOnOutside", readAny(*v, refs));
     if (const std::string* v = on.attribute("dim")) overlay.set("background", readAny(*v, refs));
-    if (const std::string* v = on.attribute("dim-color")) overlay.set("backgroundColor", readAny(*v, refs));
+    if (const std::string* v = on.attribute("dim-color"))
+      overlay.set("backgroundColor", readAny(*v, refs));
     if (on.has("offset-x") || on.has("offset-y")) {
       Object offset;
       if (const std::string* v = on.attribute("offset-x")) offset.set("x", readAny(*v, refs));
@@ -317,7 +339,8 @@ Value readLink(const Element& on, const Element* triggerFrom, bool isElse, ReadC
   if (const std::string* v = on.attribute("url")) link.set("url", readAny(*v, refs));
   if (const std::string* v = on.attribute("time")) link.set("time", readAny(*v, refs));
   if (const std::string* v = on.attribute("variable")) link.set("variable", *v);
-  if (const std::string* v = on.attribute("to")) link.set("expression", expressionFromFile(*v, refs));
+  if (const std::string* v = on.attribute("to"))
+    link.set("expression", expressionFromFile(*v, refs));
   if (const std::string* v = on.attribute("toggle"); v && *v == "true") link.set("toggle", true);
   if (const std::string* v = on.attribute("value")) link.set("value", literalFromFile(*v));
   Object theme;
@@ -400,7 +423,8 @@ Element motionElement(const Value& motion, WriteContext& ctx) {
   if (motion["bounce"].isDefined() && !m.has("bounce")) putAny(m, "bounce", motion["bounce"], refs);
   putAny(m, "stagger", motion["stagger"], refs);
   if (motion["loop"].isBool() && motion["loop"].asBool())
-    m.set("loop", motion["pingPong"].isBool() && motion["pingPong"].asBool() ? "ping-pong" : "true");
+    m.set("loop",
+          motion["pingPong"].isBool() && motion["pingPong"].asBool() ? "ping-pong" : "true");
   const Value& clock = motion["clock"];
   if (clock.isString()) {
     auto it = ctx.plan.find(clock.asString());
@@ -447,8 +471,10 @@ Value readMotion(const Element& m, ReadContext& ctx) {
     motion.set("loop", true);
     if (*loop == "ping-pong") motion.set("pingPong", true);
   }
-  if (const std::string* v = m.attribute("clock-uid")) motion.set("clock", *v);
-  else if (const std::string* v = m.attribute("clock")) motion.set("clock", *v);
+  if (const std::string* v = m.attribute("clock-uid"))
+    motion.set("clock", *v);
+  else if (const std::string* v = m.attribute("clock"))
+    motion.set("clock", *v);
   Array keyframes, tracks;
   for (const auto& c : m.children) {
     if (c.isText()) continue;
@@ -479,17 +505,23 @@ Value readMotion(const Element& m, ReadContext& ctx) {
 
 // The prototype's own attributes and elements; false when it holds anything
 // this form has no place for.
-void writePrototype(const Value& proto, Element& attrs, std::vector<Element>& out, WriteContext& ctx) {
+void writePrototype(const Value& proto, Element& attrs, std::vector<Element>& out,
+                    WriteContext& ctx) {
   for (const auto& f : kPrototypeAttrs) {
     const Value& v = proto[f.field];
     if (v.isUndefined()) continue;
     std::optional<std::string> text;
     switch (f.type) {
-      case ValueType::Number: text = writeNumber(v, ctx.refs); break;
-      case ValueType::Bool: text = writeBool(v, ctx.refs); break;
+      case ValueType::Number:
+        text = writeNumber(v, ctx.refs);
+        break;
+      case ValueType::Bool:
+        text = writeBool(v, ctx.refs);
+        break;
       case ValueType::String:
         // `input` names a variable: written as a reference.
-        text = f.field == "input" && v.isString() ? ctx.refs.write("$" + v.asString()) : writeString(v, ctx.refs);
+        text = f.field == "input" && v.isString() ? ctx.refs.write("$" + v.asString())
+                                                  : writeString(v, ctx.refs);
         break;
     }
     if (text) attrs.set(f.attr, *text);
@@ -516,9 +548,15 @@ Value readPrototype(const Element& e, ReadContext& ctx, bool& any) {
       continue;
     }
     switch (f.type) {
-      case ValueType::Number: proto.set(f.field, readNumber(*text, ctx.refs)); break;
-      case ValueType::Bool: proto.set(f.field, readBool(*text, ctx.refs)); break;
-      case ValueType::String: proto.set(f.field, readString(*text, ctx.refs)); break;
+      case ValueType::Number:
+        proto.set(f.field, readNumber(*text, ctx.refs));
+        break;
+      case ValueType::Bool:
+        proto.set(f.field, readBool(*text, ctx.refs));
+        break;
+      case ValueType::String:
+        proto.set(f.field, readString(*text, ctx.refs));
+        break;
     }
   }
   Array links;
@@ -539,7 +577,9 @@ Value readPrototype(const Element& e, ReadContext& ctx, bool& any) {
       bool first = true;
       for (const auto& item : c.children) {
         if (item.isText()) continue;
-        const Element* on = item.tag == "On" ? &item : item.tag == "Otherwise" ? item.child("On") : nullptr;
+        const Element* on = item.tag == "On"          ? &item
+                            : item.tag == "Otherwise" ? item.child("On")
+                                                      : nullptr;
         if (!on) continue;
         links.push_back(readLink(*on, &c, !first, ctx));
         first = false;
@@ -560,8 +600,8 @@ bool isPrototypeElement(std::string_view tag) {
   return tag == "Motion" || tag == "ScrollEffect" || tag == "On" || tag == "Choose";
 }
 
-void writePrototypeAndMotion(const Value& node, Element& e, std::vector<Element>& children, WriteContext& ctx,
-                             Object& rest) {
+void writePrototypeAndMotion(const Value& node, Element& e, std::vector<Element>& children,
+                             WriteContext& ctx, Object& rest) {
   const Value& metadata = node["metadata"];
   const Value& proto = metadata["prototype"];
   const Value& motion = metadata["motion"];
@@ -598,7 +638,9 @@ void writePrototypeAndMotion(const Value& node, Element& e, std::vector<Element>
   } else if (proto.isDefined()) {
     kept = true;
   }
-  if (kept) ctx.note(nodeLabel(e, node) + ": prototype or motion kept as data (it would not read back the same)");
+  if (kept)
+    ctx.note(nodeLabel(e, node) +
+             ": prototype or motion kept as data (it would not read back the same)");
   // Motion, then the scroll effect, then the links.
   for (auto& m : motionElements) children.push_back(std::move(m));
   for (auto& p : protoElements) children.push_back(std::move(p));

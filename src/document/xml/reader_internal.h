@@ -46,9 +46,9 @@ struct ReadContext {
 };
 
 struct ReadPlace {
-  bool override = false;       // override element or the attributes of a Use
-  std::string scope;           // readable id of the component being read ("" outside one)
-  std::string tableKind;       // for Use and override elements: the target's kind
+  bool override = false;  // override element or the attributes of a Use
+  std::string scope;      // readable id of the component being read ("" outside one)
+  std::string tableKind;  // for Use and override elements: the target's kind
 };
 
 Value readNode(const Element& e, const ReadPlace& place, ReadContext& ctx);

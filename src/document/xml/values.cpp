@@ -35,8 +35,10 @@ void canonical(const Value& v, std::string& out) {
     for (const auto& item : v.asArray()) {
       if (!first) out += ',';
       first = false;
-      if (item.isUndefined()) out += "null";
-      else canonical(item, out);
+      if (item.isUndefined())
+        out += "null";
+      else
+        canonical(item, out);
     }
     out += ']';
   } else {
@@ -89,11 +91,13 @@ std::string kindForElement(std::string_view tag) {
   return "";
 }
 
-bool isNodeElement(std::string_view tag) { return !kindForElement(tag).empty(); }
+bool isNodeElement(std::string_view tag) {
+  return !kindForElement(tag).empty();
+}
 
 bool looksGenerated(std::string_view id) {
-  static constexpr std::string_view kWords[] = {"frame", "group", "rect",   "ellipse",   "polygon",
-                                                "path",  "text",  "note",   "icon",      "script",
+  static constexpr std::string_view kWords[] = {"frame", "group", "rect",      "ellipse", "polygon",
+                                                "path",  "text",  "note",      "icon",    "script",
                                                 "embed", "use",   "component", "layer"};
   for (std::string_view word : kWords) {
     if (!id.starts_with(word)) continue;

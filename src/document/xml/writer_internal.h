@@ -19,8 +19,8 @@ struct WriteContext {
   const Value* document = nullptr;  // with readable ids assigned
   const Libraries* libraries = nullptr;
   References refs;
-  std::unordered_map<std::string, PlannedId> plan;       // uid -> readable id
-  std::unordered_map<std::string, Value> components;     // uid -> component node
+  std::unordered_map<std::string, PlannedId> plan;           // uid -> readable id
+  std::unordered_map<std::string, Value> components;         // uid -> component node
   std::vector<std::pair<std::string, Value>> componentsMet;  // uid, node; in walk order
   std::unordered_map<std::string, bool> componentSeen;
   Report report;
@@ -39,8 +39,8 @@ struct Place {
   bool inAutoLayout = false;  // the parent is a frame with automatic layout
   bool nested = true;         // false for a top-level node
   RootKind root = RootKind::None;
-  bool override = false;      // override element: partial record, every attribute kept
-  std::string tableKind;      // for `Use`: the component's kind
+  bool override = false;  // override element: partial record, every attribute kept
+  std::string tableKind;  // for `Use`: the component's kind
 };
 
 Element writeNode(const Value& node, const Place& place, WriteContext& ctx);

@@ -60,7 +60,9 @@ bool isNameStart(char c) {
 bool isNameChar(char c) {
   return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == ':' || c == '-';
 }
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 bool allSpace(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return isSpace(c); });
 }
@@ -171,9 +173,8 @@ class Parser {
     Element* top = open();
     if (!top || top->tag != name)
       error("</" + name + "> does not close <" + (top ? top->tag : std::string("nothing")) + ">");
-    if (isTextBody(top->tag) &&
-        std::none_of(top->children.begin(), top->children.end(),
-                     [](const Element& c) { return c.isText(); }))
+    if (isTextBody(top->tag) && std::none_of(top->children.begin(), top->children.end(),
+                                             [](const Element& c) { return c.isText(); }))
       top->children.push_back(Element::textNode(""));
     stack_.pop_back();
   }
@@ -200,7 +201,8 @@ class Parser {
       if (pos_ >= s_.size() || s_[pos_] != '=') error("bad markup in " + name);
       ++pos_;
       skipSpace();
-      if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) error("bad markup in " + name);
+      if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\''))
+        error("bad markup in " + name);
       char quote = s_[pos_];
       std::size_t close = s_.find(quote, pos_ + 1);
       if (close == std::string_view::npos) error("bad markup in " + name);
@@ -241,7 +243,8 @@ class Parser {
         kept.reserve(e.children.size());
         for (std::size_t i = 0; i < e.children.size(); ++i) {
           Element& c = e.children[i];
-          if (c.isText() && static_cast<std::ptrdiff_t>(i) < lastBlock && allSpace(c.text)) continue;
+          if (c.isText() && static_cast<std::ptrdiff_t>(i) < lastBlock && allSpace(c.text))
+            continue;
           kept.push_back(std::move(c));
         }
         e.children = std::move(kept);
@@ -265,7 +268,9 @@ class Parser {
 
 }  // namespace
 
-Result<Element> parseXml(std::string_view text) { return Parser(text).run(); }
+Result<Element> parseXml(std::string_view text) {
+  return Parser(text).run();
+}
 
 std::string decodeEntities(std::string_view text) {
   if (text.find('&') == std::string_view::npos) return std::string(text);
@@ -287,11 +292,16 @@ std::string decodeEntities(std::string_view text) {
     }
     std::string_view name = text.substr(i + 1, semi - i - 1);
     bool decoded = true;
-    if (name == "amp") out.push_back('&');
-    else if (name == "lt") out.push_back('<');
-    else if (name == "gt") out.push_back('>');
-    else if (name == "quot") out.push_back('"');
-    else if (name == "apos") out.push_back('\'');
+    if (name == "amp")
+      out.push_back('&');
+    else if (name == "lt")
+      out.push_back('<');
+    else if (name == "gt")
+      out.push_back('>');
+    else if (name == "quot")
+      out.push_back('"');
+    else if (name == "apos")
+      out.push_back('\'');
     else if (name.size() >= 2 && name[0] == '#') {
       bool hex = name[1] == 'x';
       std::string_view digits = name.substr(hex ? 2 : 1);
@@ -299,16 +309,27 @@ std::string decodeEntities(std::string_view text) {
       bool ok = !digits.empty();
       for (char d : digits) {
         int v;
-        if (d >= '0' && d <= '9') v = d - '0';
-        else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-        else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-        else { ok = false; break; }
+        if (d >= '0' && d <= '9')
+          v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+          v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+          v = d - 'A' + 10;
+        else {
+          ok = false;
+          break;
+        }
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-        if (cp > 0x10ffff) { ok = false; break; }
+        if (cp > 0x10ffff) {
+          ok = false;
+          break;
+        }
       }
       // Surrogate halves and NUL have no place in UTF-8 text: leave them as written.
-      if (ok && cp != 0 && (cp < 0xd800 || cp > 0xdfff)) appendUtf8(out, cp);
-      else decoded = false;
+      if (ok && cp != 0 && (cp < 0xd800 || cp > 0xdfff))
+        appendUtf8(out, cp);
+      else
+        decoded = false;
     } else {
       decoded = false;
     }
@@ -327,13 +348,26 @@ std::string escapeAttribute(std::string_view value) {
   out.reserve(value.size());
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += "&#9;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -344,11 +378,20 @@ std::string escapeText(std::string_view value) {
   out.reserve(value.size());
   for (char c : value) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out.push_back(c);
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -356,29 +399,203 @@ std::string escapeText(std::string_view value) {
 
 namespace {
 
-constexpr std::array kAttributeOrder = {
-    "id", "at", "uid", "name", "of", "variant", "x", "y", "col", "col-span", "row", "row-span",
-    "pin-x", "pin-y", "align-self", "justify-self", "grow", "w", "h", "min-w", "max-w", "min-h",
-    "max-h", "layout", "gap", "gap-x", "gap-y", "pad", "align", "justify", "wrap", "align-content",
-    "reverse", "fill", "stroke", "stroke-w", "stroke-align", "radius", "radius-smooth", "opacity",
-    "blend", "mask", "effects", "style", "font", "family", "font-size", "weight", "italic", "line",
-    "tracking", "text-align", "v-align", "underline", "strike", "max-lines", "truncate", "href",
-    "bind", "case", "text-wrap", "leading-trim", "hanging-punctuation", "features", "axes",
-    "scroll", "fixed", "sticky", "snap", "cursor", "input", "scroll-speed", "match", "visible",
-    "locked", "rotate", "rotate-about", "flip-x", "flip-y", "absolute", "context", "rotate-x",
-    "rotate-y", "rotate-z", "z", "origin-x", "origin-y", "perspective", "backface", "preserve",
-    "stroke-in-layout", "clip", "slot", "cap", "join", "inner", "start", "sweep", "sides", "d",
-    "vb-x", "vb-y", "vb-w", "vb-h", "fill-rule", "set", "icon", "color", "url", "device", "zoom",
-    "scroll-x", "scroll-y", "src", "description", "placeholder", "flow", "flow-description",
-    "play-bg", "kind", "type", "angle", "cx", "cy", "rw", "rh", "fit", "crop-x", "crop-y",
-    "crop-w", "crop-h", "transform", "exposure", "contrast", "saturation", "temperature", "tint",
-    "cols", "rows", "side", "blur", "spread", "r", "frost", "light-angle", "light", "depth",
-    "refraction", "dispersion", "splay", "repo", "file", "symbol", "print", "commit", "reason",
-    "axis", "size", "unit", "preset", "trigger", "swipe", "key", "delay", "watch", "action",
-    "target", "target-uid", "keep-scroll", "position", "offset-x", "offset-y", "dim", "dim-color",
-    "close-outside", "variable", "op", "value", "toggle", "to", "direction", "duration", "easing",
-    "bounce", "x1", "y1", "x2", "y2", "stagger", "loop", "distance", "scale", "format", "library",
-    "alias", "version", "hash"};
+constexpr std::array kAttributeOrder = {"id",
+                                        "at",
+                                        "uid",
+                                        "name",
+                                        "of",
+                                        "variant",
+                                        "x",
+                                        "y",
+                                        "col",
+                                        "col-span",
+                                        "row",
+                                        "row-span",
+                                        "pin-x",
+                                        "pin-y",
+                                        "align-self",
+                                        "justify-self",
+                                        "grow",
+                                        "w",
+                                        "h",
+                                        "min-w",
+                                        "max-w",
+                                        "min-h",
+                                        "max-h",
+                                        "layout",
+                                        "gap",
+                                        "gap-x",
+                                        "gap-y",
+                                        "pad",
+                                        "align",
+                                        "justify",
+                                        "wrap",
+                                        "align-content",
+                                        "reverse",
+                                        "fill",
+                                        "stroke",
+                                        "stroke-w",
+                                        "stroke-align",
+                                        "radius",
+                                        "radius-smooth",
+                                        "opacity",
+                                        "blend",
+                                        "mask",
+                                        "effects",
+                                        "style",
+                                        "font",
+                                        "family",
+                                        "font-size",
+                                        "weight",
+                                        "italic",
+                                        "line",
+                                        "tracking",
+                                        "text-align",
+                                        "v-align",
+                                        "underline",
+                                        "strike",
+                                        "max-lines",
+                                        "truncate",
+                                        "href",
+                                        "bind",
+                                        "case",
+                                        "text-wrap",
+                                        "leading-trim",
+                                        "hanging-punctuation",
+                                        "features",
+                                        "axes",
+                                        "scroll",
+                                        "fixed",
+                                        "sticky",
+                                        "snap",
+                                        "cursor",
+                                        "input",
+                                        "scroll-speed",
+                                        "match",
+                                        "visible",
+                                        "locked",
+                                        "rotate",
+                                        "rotate-about",
+                                        "flip-x",
+                                        "flip-y",
+                                        "absolute",
+                                        "context",
+                                        "rotate-x",
+                                        "rotate-y",
+                                        "rotate-z",
+                                        "z",
+                                        "origin-x",
+                                        "origin-y",
+                                        "perspective",
+                                        "backface",
+                                        "preserve",
+                                        "stroke-in-layout",
+                                        "clip",
+                                        "slot",
+                                        "cap",
+                                        "join",
+                                        "inner",
+                                        "start",
+                                        "sweep",
+                                        "sides",
+                                        "d",
+                                        "vb-x",
+                                        "vb-y",
+                                        "vb-w",
+                                        "vb-h",
+                                        "fill-rule",
+                                        "set",
+                                        "icon",
+                                        "color",
+                                        "url",
+                                        "device",
+                                        "zoom",
+                                        "scroll-x",
+                                        "scroll-y",
+                                        "src",
+                                        "description",
+                                        "placeholder",
+                                        "flow",
+                                        "flow-description",
+                                        "play-bg",
+                                        "kind",
+                                        "type",
+                                        "angle",
+                                        "cx",
+                                        "cy",
+                                        "rw",
+                                        "rh",
+                                        "fit",
+                                        "crop-x",
+                                        "crop-y",
+                                        "crop-w",
+                                        "crop-h",
+                                        "transform",
+                                        "exposure",
+                                        "contrast",
+                                        "saturation",
+                                        "temperature",
+                                        "tint",
+                                        "cols",
+                                        "rows",
+                                        "side",
+                                        "blur",
+                                        "spread",
+                                        "r",
+                                        "frost",
+                                        "light-angle",
+                                        "light",
+                                        "depth",
+                                        "refraction",
+                                        "dispersion",
+                                        "splay",
+                                        "repo",
+                                        "file",
+                                        "symbol",
+                                        "print",
+                                        "commit",
+                                        "reason",
+                                        "axis",
+                                        "size",
+                                        "unit",
+                                        "preset",
+                                        "trigger",
+                                        "swipe",
+                                        "key",
+                                        "delay",
+                                        "watch",
+                                        "action",
+                                        "target",
+                                        "target-uid",
+                                        "keep-scroll",
+                                        "position",
+                                        "offset-x",
+                                        "offset-y",
+                                        "dim",
+                                        "dim-color",
+                                        "close-outside",
+                                        "variable",
+                                        "op",
+                                        "value",
+                                        "toggle",
+                                        "to",
+                                        "direction",
+                                        "duration",
+                                        "easing",
+                                        "bounce",
+                                        "x1",
+                                        "y1",
+                                        "x2",
+                                        "y2",
+                                        "stagger",
+                                        "loop",
+                                        "distance",
+                                        "scale",
+                                        "format",
+                                        "library",
+                                        "alias",
+                                        "version",
+                                        "hash"};
 
 struct OrderKey {
   int group;  // 0 listed, 1 other, 2 "data-"
@@ -443,8 +660,10 @@ void writeElement(const Element& e, const std::string& indent, std::string& out)
     }
     if (blocks && out.back() == '\n') out.pop_back();
     for (const auto& c : e.children) {
-      if (c.isText()) out += escapeText(c.text);
-      else if (c.tag == "Span") writeInline(c, out);
+      if (c.isText())
+        out += escapeText(c.text);
+      else if (c.tag == "Span")
+        writeInline(c, out);
     }
     out += "</";
     out += e.tag;

@@ -14,7 +14,9 @@ namespace {
 constexpr const char* kUntitled = "Untitled";
 
 std::string trimmed(std::string_view text) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   std::size_t start = 0;
   while (start < text.size() && space(text[start])) ++start;
   std::size_t end = text.size();
@@ -34,7 +36,8 @@ const Libraries& librariesOf(const std::shared_ptr<const Libraries>& libraries) 
 // A selection reference still names something: a uid in the document, or a
 // uid path that leads through instances to a layer.
 bool referenceExists(const Tab& tab, std::string_view reference) {
-  if (reference.find('/') == std::string_view::npos) return locateNode(tab.doc, reference).has_value();
+  if (reference.find('/') == std::string_view::npos)
+    return locateNode(tab.doc, reference).has_value();
   return findByPath(tab.doc, librariesOf(tab.libraries), reference).has_value();
 }
 
@@ -72,8 +75,9 @@ std::uint64_t Editor::subscribe(std::function<void()> observer) {
 
 void Editor::unsubscribe(std::uint64_t id) {
   auto& list = impl_->observers;
-  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o.first == id; }),
-             list.end());
+  list.erase(
+      std::remove_if(list.begin(), list.end(), [id](const auto& o) { return o.first == id; }),
+      list.end());
 }
 
 void Editor::changed() {
@@ -104,7 +108,9 @@ const Tab& Editor::active() const {
   return tabs_.front();
 }
 
-Tab& Editor::activeTab() { return const_cast<Tab&>(static_cast<const Editor*>(this)->active()); }
+Tab& Editor::activeTab() {
+  return const_cast<Tab&>(static_cast<const Editor*>(this)->active());
+}
 
 const Tab* Editor::findTab(std::string_view id) const {
   for (const Tab& tab : tabs_)
@@ -112,7 +118,9 @@ const Tab* Editor::findTab(std::string_view id) const {
   return nullptr;
 }
 
-Tab* Editor::tabById(std::string_view id) { return const_cast<Tab*>(findTab(id)); }
+Tab* Editor::tabById(std::string_view id) {
+  return const_cast<Tab*>(findTab(id));
+}
 
 Tab Editor::makeTab(std::string name) {
   Tab tab;
@@ -172,7 +180,7 @@ std::string Editor::openDocument(OpenRequest request) {
   } else {
     tab.id = "tab-" + std::to_string(++tabSeq_);
   }
-  std::string wanted = request.name ? *request.name
+  std::string wanted = request.name   ? *request.name
                        : request.path ? documentNameOf(*request.path)
                                       : std::string(kUntitled);
   tab.filePath = request.path;
@@ -339,9 +347,9 @@ void Editor::commit(Value doc) {
   for (const std::string& ref : tab.selection)
     if (referenceExists(tab, ref)) kept.push_back(ref);
   tab.selection = std::move(kept);
-  impl_->lastCommit = Impl::LastCommit{tab.id, tab.version,
-                                       impl_->inGesture ? impl_->gestureSerial : 0,
-                                       impl_->groupDepth > 0 ? impl_->groupSerial : 0};
+  impl_->lastCommit =
+      Impl::LastCommit{tab.id, tab.version, impl_->inGesture ? impl_->gestureSerial : 0,
+                       impl_->groupDepth > 0 ? impl_->groupSerial : 0};
   afterChange();
 }
 
@@ -350,7 +358,9 @@ void Editor::beginGesture() {
   impl_->inGesture = true;
 }
 
-void Editor::endGesture() { impl_->inGesture = false; }
+void Editor::endGesture() {
+  impl_->inGesture = false;
+}
 
 void Editor::beginGroup() {
   if (impl_->groupDepth++ == 0) ++impl_->groupSerial;
@@ -408,8 +418,7 @@ void Editor::select(std::vector<std::string> references) {
   Tab& tab = activeTab();
   std::vector<std::string> kept;
   for (auto& ref : references)
-    if (referenceExists(tab, ref) &&
-        std::find(kept.begin(), kept.end(), ref) == kept.end())
+    if (referenceExists(tab, ref) && std::find(kept.begin(), kept.end(), ref) == kept.end())
       kept.push_back(std::move(ref));
   if (kept == tab.selection) return;
   tab.selection = std::move(kept);
@@ -558,9 +567,10 @@ bool Editor::renameDocument(const std::string& wanted) {
   std::string stem = oldName.substr(0, oldName.size() - extension.size());
   if (cleaned.empty() || cleaned == stem) return false;
   std::string folder = shell::folderOf(oldPath);
-  std::string newPath = (folder.empty() ? "" : (folder == "/" ? folder : folder + "/")) + cleaned + extension;
-  Reply reply = services_.commands.invoke(
-      "rename_file", Value::object({{"from", oldPath}, {"to", newPath}}));
+  std::string newPath =
+      (folder.empty() ? "" : (folder == "/" ? folder : folder + "/")) + cleaned + extension;
+  Reply reply =
+      services_.commands.invoke("rename_file", Value::object({{"from", oldPath}, {"to", newPath}}));
   if (!reply.ok()) {
     showToast("Could not rename: " + reply.error(), Toast::Kind::Error);
     return false;
@@ -589,7 +599,9 @@ void Editor::showToast(std::string text, Toast::Kind kind) {
   changed();
 }
 
-std::string Editor::title() const { return windowTitle(active().name, active().dirty); }
+std::string Editor::title() const {
+  return windowTitle(active().name, active().dirty);
+}
 
 bool Editor::anyDirty() const {
   return std::any_of(tabs_.begin(), tabs_.end(), [](const Tab& t) { return t.dirty; });
@@ -610,9 +622,9 @@ void Editor::writeSession() {
   for (const Tab& tab : tabs_)
     if (tab.filePath) files.push_back(*tab.filePath);
   const Tab& current = active();
-  Value session = Value::object(
-      {{"files", Value(std::move(files))},
-       {"active", current.filePath ? Value(*current.filePath) : Value::null()}});
+  Value session =
+      Value::object({{"files", Value(std::move(files))},
+                     {"active", current.filePath ? Value(*current.filePath) : Value::null()}});
   std::string text = toJson(session);
   if (impl_->sessionWritten == text) return;
   impl_->sessionWritten = text;

@@ -62,12 +62,14 @@ bool Editor::openBytes(const std::string& path, std::string_view bytes, bool qui
   if (shell::endsWithIgnoringCase(path, ".vexa")) {
     auto loaded = services_.codec.load(path, bytes);
     if (!loaded) {
-      if (!quiet) showToast("Could not open " + fileNameOf(path) + ": " + loaded.error(), Toast::Kind::Error);
+      if (!quiet)
+        showToast("Could not open " + fileNameOf(path) + ": " + loaded.error(), Toast::Kind::Error);
       return false;
     }
     request.doc = loaded->doc;
     request.libraries = loaded->libraries;
-  } else if (shell::endsWithIgnoringCase(path, ".json") || shell::endsWithIgnoringCase(path, ".zeph")) {
+  } else if (shell::endsWithIgnoringCase(path, ".json") ||
+             shell::endsWithIgnoringCase(path, ".zeph")) {
     // Documents kept as plain JSON open as imports: edited here, saved as .vexa.
     JsonParse parsed = parseJson(bytes);
     if (!parsed.ok() || !parsed.value.isObject() || !parsed.value["children"].isArray()) {
@@ -94,8 +96,8 @@ bool Editor::openFile(const std::string& path) {
       switchTab(tab.id);
       return true;
     }
-  Reply reply = services_.commands.invoke("read_file",
-                                          Value::object({{"path", path}, {"remember", true}}));
+  Reply reply =
+      services_.commands.invoke("read_file", Value::object({{"path", path}, {"remember", true}}));
   if (!reply.ok() || !reply.result().isObject()) {
     showToast(cannotReadNotice(path), Toast::Kind::Error);
     return false;
@@ -138,8 +140,9 @@ bool Editor::changedOnDisk(const std::string& path) {
   const Tab& tab = active();
   if (tab.filePath == path && tab.dirty && !(diskBar_ && diskBar_->path == path)) {
     impl_->disk[path].flaggedMs = mtime;
-    diskBar_ = DiskBar{path, fileNameOf(path) +
-                                 " changed on disk. Your unsaved edits here are not saved until you choose."};
+    diskBar_ = DiskBar{
+        path, fileNameOf(path) +
+                  " changed on disk. Your unsaved edits here are not saved until you choose."};
     changed();
   }
   return true;
@@ -175,8 +178,9 @@ void Editor::checkDisk() {
   if (now.filePath != path) return;
   if (now.dirty) {
     impl_->disk[path].flaggedMs = mtime;
-    diskBar_ = DiskBar{path, fileNameOf(path) +
-                                 " changed on disk. Your unsaved edits here are not saved until you choose."};
+    diskBar_ = DiskBar{
+        path, fileNameOf(path) +
+                  " changed on disk. Your unsaved edits here are not saved until you choose."};
     changed();
     return;
   }
@@ -184,7 +188,9 @@ void Editor::checkDisk() {
   reloadFromDisk();
 }
 
-void Editor::windowFocused() { checkDisk(); }
+void Editor::windowFocused() {
+  checkDisk();
+}
 
 void Editor::setWindowVisible(bool visible) {
   if (visible == impl_->windowVisible) return;
@@ -193,7 +199,9 @@ void Editor::setWindowVisible(bool visible) {
   if (visible) checkDisk();
 }
 
-bool Editor::windowVisible() const { return impl_->windowVisible; }
+bool Editor::windowVisible() const {
+  return impl_->windowVisible;
+}
 
 void Editor::filesChanged(std::string_view watchKey) {
   if (watchKey == kOpenFileKey) checkDisk();
@@ -252,9 +260,9 @@ void Editor::rearmDiskWatch() {
     Array paths;
     if (path) paths.push_back(*path);
     Reply reply = services_.commands.invoke(
-        "watch_paths", Value::object({{"key", kOpenFileKey},
-                                      {"paths", Value(std::move(paths))},
-                                      {"folder", false}}));
+        "watch_paths",
+        Value::object(
+            {{"key", kOpenFileKey}, {"paths", Value(std::move(paths))}, {"folder", false}}));
     impl_->hostWatches = reply.ok();
   }
   if (!impl_->pollTimer) {

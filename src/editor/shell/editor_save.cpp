@@ -20,7 +20,9 @@ constexpr const char* kImportedNotice =
 constexpr const char* kChangedOnDiskNotice =
     "Not saved: the file changed on disk. Reload it or keep your version first.";
 
-bool isVexaPath(std::string_view path) { return shell::endsWithIgnoringCase(path, ".vexa"); }
+bool isVexaPath(std::string_view path) {
+  return shell::endsWithIgnoringCase(path, ".vexa");
+}
 
 // The name the save dialog suggests for an imported file.
 std::string vexaNameFor(const std::string& path) {
@@ -62,8 +64,8 @@ SaveOutcome Editor::save(SaveMode mode) {
   std::string tabId = tab.id;
   // Imported files become .vexa files beside them; the original is kept.
   if (tab.filePath && !isVexaPath(*tab.filePath)) {
-    auto target =
-        services_.dialogs.chooseSavePath(shell::folderOf(*tab.filePath), vexaNameFor(*tab.filePath));
+    auto target = services_.dialogs.chooseSavePath(shell::folderOf(*tab.filePath),
+                                                   vexaNameFor(*tab.filePath));
     if (!target) return SaveOutcome::Cancelled;
     std::string path = isVexaPath(*target) ? *target : *target + ".vexa";
     if (Status written = writeTab(tabId, path, SaveKind::Save); !written) {
@@ -105,7 +107,9 @@ SaveOutcome Editor::save(SaveMode mode) {
 // ---------------------------------------------------------------------------
 // Autosave
 
-void Editor::noteAgentActivity() { impl_->agentActiveAt = services_.timers.now(); }
+void Editor::noteAgentActivity() {
+  impl_->agentActiveAt = services_.timers.now();
+}
 
 void Editor::scheduleAutosave() {
   const Tab& tab = active();
@@ -128,7 +132,8 @@ void Editor::autosaveTick(std::uint64_t generation, double changedAt) {
     // Checked again each second, and once more when the 30 seconds are up.
     double wait = std::min<double>(kAgentRecheckMs, kAgentWaitLimitMs - (now - changedAt));
     impl_->autosaveTimer = services_.timers.after(
-        static_cast<int>(std::ceil(wait)), [this, generation, changedAt] { autosaveTick(generation, changedAt); });
+        static_cast<int>(std::ceil(wait)),
+        [this, generation, changedAt] { autosaveTick(generation, changedAt); });
     return;
   }
   const Tab& tab = active();

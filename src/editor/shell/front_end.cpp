@@ -41,8 +41,8 @@ class ForwardingCodec final : public DocumentCodec {
   Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override {
     return (target ? *target : design).load(path, bytes);
   }
-  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
-                               SaveKind kind) override {
+  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries,
+                               const std::string& path, SaveKind kind) override {
     return (target ? *target : design).save(doc, libraries, path, kind);
   }
   VexaFileCodec design;
@@ -51,7 +51,8 @@ class ForwardingCodec final : public DocumentCodec {
 class ForwardingHistory final : public VersionHistory {
  public:
   VersionHistory* target = nullptr;
-  void recordVersion(const std::string& path, const Value& doc, const Libraries* libraries) override {
+  void recordVersion(const std::string& path, const Value& doc,
+                     const Libraries* libraries) override {
     if (target) target->recordVersion(path, doc, libraries);
   }
 };
@@ -77,10 +78,12 @@ class StartingStorage final : public LocalStorage {
 
 }  // namespace
 
-std::vector<std::string> reportLogLines(std::string_view when, const std::vector<std::string>& notes) {
+std::vector<std::string> reportLogLines(std::string_view when,
+                                        const std::vector<std::string>& notes) {
   if (notes.empty()) return {};
   constexpr std::size_t kNotesShown = 20;
-  std::vector<std::string> lines{"Vexa: " + std::to_string(notes.size()) + " notes on " + std::string(when)};
+  std::vector<std::string> lines{"Vexa: " + std::to_string(notes.size()) + " notes on " +
+                                 std::string(when)};
   lines.insert(lines.end(), notes.begin(), notes.begin() + std::min(notes.size(), kNotesShown));
   return lines;
 }
@@ -95,13 +98,13 @@ Result<LoadedDocument> VexaFileCodec::load(const std::string& path, std::string_
   return LoadedDocument{opened->doc, opened->libraries, opened->report};
 }
 
-Result<EncodedDocument> VexaFileCodec::save(const Value& doc, const Libraries* libraries, const std::string& path,
-                                            SaveKind kind) {
+Result<EncodedDocument> VexaFileCodec::save(const Value& doc, const Libraries* libraries,
+                                            const std::string& path, SaveKind kind) {
   static const Libraries none;
   std::unique_ptr<file::LayoutSource> layout = layout_ ? layout_(doc) : nullptr;
-  auto saved = files_->saveDocument(doc, libraries ? *libraries : none, path,
-                                    kind == SaveKind::Save ? file::SaveReason::Save : file::SaveReason::Autosave,
-                                    layout.get());
+  auto saved = files_->saveDocument(
+      doc, libraries ? *libraries : none, path,
+      kind == SaveKind::Save ? file::SaveReason::Save : file::SaveReason::Autosave, layout.get());
   if (!saved) return fail(saved.error());
   logReport("save", saved->report);
   return EncodedDocument{std::move(saved->bytes), saved->documentId};
@@ -127,8 +130,9 @@ FrontEnd::FrontEnd(Dispatcher& commands, EventBus& events, std::string userAgent
   editor_ = std::make_unique<Editor>(ShellServices{commands_, mainLoopTimers(), services_->dialogs,
                                                    services_->codec, services_->storage,
                                                    &services_->history});
-  services_->codec.design.setReportLog(
-      [this](const std::string& line) { commands_.invoke("log_line", Value::object({{"line", line}})); });
+  services_->codec.design.setReportLog([this](const std::string& line) {
+    commands_.invoke("log_line", Value::object({{"line", line}}));
+  });
   // Bridge requests need nothing of the start sequence, so they are answered
   // from the first turn of the main loop on.
   events_.listen("bridge:request", [this](const Value& request) { answerBridge(request); });
@@ -136,12 +140,22 @@ FrontEnd::FrontEnd(Dispatcher& commands, EventBus& events, std::string userAgent
 
 FrontEnd::~FrontEnd() = default;
 
-void FrontEnd::setDialogs(Dialogs* dialogs) { services_->dialogs.target = dialogs; }
-void FrontEnd::setCodec(DocumentCodec* codec) { services_->codec.target = codec; }
-void FrontEnd::setHistory(VersionHistory* history) { services_->history.target = history; }
-VexaFileCodec& FrontEnd::designCodec() { return services_->codec.design; }
+void FrontEnd::setDialogs(Dialogs* dialogs) {
+  services_->dialogs.target = dialogs;
+}
+void FrontEnd::setCodec(DocumentCodec* codec) {
+  services_->codec.target = codec;
+}
+void FrontEnd::setHistory(VersionHistory* history) {
+  services_->history.target = history;
+}
+VexaFileCodec& FrontEnd::designCodec() {
+  return services_->codec.design;
+}
 
-Editor& FrontEnd::editor() { return *editor_; }
+Editor& FrontEnd::editor() {
+  return *editor_;
+}
 
 void FrontEnd::start() {
   // Listen first, so that a file arriving from now on is not lost between the
@@ -163,11 +177,13 @@ void FrontEnd::start() {
 
 void FrontEnd::answerBridge(const Value& request) {
   Value id = request["id"];
-  bridgeMethods_.run(request["method"].asString(), request["params"], [this, id](Result<Value> outcome) {
-    Value payload = outcome ? Value::object({{"id", id}, {"ok", true}, {"result", outcome.value()}})
-                            : Value::object({{"id", id}, {"ok", false}, {"error", outcome.error()}});
-    commands_.invoke("bridge_reply", Value::object({{"payload", payload}}));
-  });
+  bridgeMethods_.run(
+      request["method"].asString(), request["params"], [this, id](Result<Value> outcome) {
+        Value payload =
+            outcome ? Value::object({{"id", id}, {"ok", true}, {"result", outcome.value()}})
+                    : Value::object({{"id", id}, {"ok", false}, {"error", outcome.error()}});
+        commands_.invoke("bridge_reply", Value::object({{"payload", payload}}));
+      });
 }
 
 void FrontEnd::receive(const Value& file) {

@@ -37,7 +37,8 @@ using LayoutProvider = std::function<std::unique_ptr<file::LayoutSource>(const V
 // The reader's and writer's notes as the editor logs them: "Vexa: <N> notes on
 // open" (or "on save") and then the first 20 notes, a line each; nothing for
 // no notes.
-std::vector<std::string> reportLogLines(std::string_view when, const std::vector<std::string>& notes);
+std::vector<std::string> reportLogLines(std::string_view when,
+                                        const std::vector<std::string>& notes);
 
 // Design files through the .vexa module, with its per-path caches.
 class VexaFileCodec final : public DocumentCodec {
@@ -45,8 +46,8 @@ class VexaFileCodec final : public DocumentCodec {
   VexaFileCodec();
   ~VexaFileCodec() override;
   Result<LoadedDocument> load(const std::string& path, std::string_view bytes) override;
-  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries, const std::string& path,
-                               SaveKind kind) override;
+  Result<EncodedDocument> save(const Value& doc, const Libraries* libraries,
+                               const std::string& path, SaveKind kind) override;
   void setLayoutProvider(LayoutProvider provider) { layout_ = std::move(provider); }
   // Where the notes of opening and saving are logged.
   void setReportLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
@@ -84,7 +85,9 @@ class FrontEnd {
   // Files received so far (the pending one first, then "file:opened" events).
   const std::vector<Value>& receivedFiles() const { return received_; }
   // Called for every file that reaches the front end, after it was opened.
-  void onFile(std::function<void(const Value& openedFile)> handler) { fileHandler_ = std::move(handler); }
+  void onFile(std::function<void(const Value& openedFile)> handler) {
+    fileHandler_ = std::move(handler);
+  }
 
   // The bridge methods the front end answers; features add theirs here.
   tools::BridgeMethods& bridgeMethods() { return bridgeMethods_; }

@@ -135,7 +135,8 @@ View fitView(double x, double y, double width, double height, double viewportWid
   }
   // A margin around the content, and never larger than life on first sight.
   double margin = std::min(64.0, std::min(viewportWidth, viewportHeight) * 0.08);
-  double zoom = std::min((viewportWidth - 2 * margin) / width, (viewportHeight - 2 * margin) / height);
+  double zoom =
+      std::min((viewportWidth - 2 * margin) / width, (viewportHeight - 2 * margin) / height);
   view.zoom = clampZoom(std::min(zoom, 1.0));
   view.pan = {viewportWidth / 2 - (x + width / 2) * view.zoom,
               viewportHeight / 2 - (y + height / 2) * view.zoom};

@@ -195,7 +195,8 @@ struct Toast {
 // The bar offered when the active file changed on disk under unsaved edits.
 struct DiskBar {
   std::string path;
-  std::string text;  // "<file> changed on disk. Your unsaved edits here are not saved until you choose."
+  std::string
+      text;  // "<file> changed on disk. Your unsaved edits here are not saved until you choose."
 };
 
 // What the editor remembers about a file it read or wrote.
@@ -312,8 +313,8 @@ class Editor {
   void zoomAt(double zoom, Point anchor);
   void setExpanded(std::string_view uid, bool expanded);
 
-  void setTheme(const Value& values);     // merged over what is shown
-  void replaceTheme(const Value& values); // the whole map; empty ends a forced preview
+  void setTheme(const Value& values);      // merged over what is shown
+  void replaceTheme(const Value& values);  // the whole map; empty ends a forced preview
 
   // The tab takes the path, its name and a clean state; theme memory follows
   // a changed path.
@@ -333,8 +334,7 @@ class Editor {
   bool changedOnDisk(const std::string& path);
   // Writes a tab's document to `path` and marks it saved; the agent tools'
   // save uses this after choosing the target. The failure is the host's text.
-  Status writeTab(std::string_view tabId, const std::string& path,
-                  SaveKind kind = SaveKind::Save);
+  Status writeTab(std::string_view tabId, const std::string& path, SaveKind kind = SaveKind::Save);
 
   // --- Changed on disk
   void checkDisk();

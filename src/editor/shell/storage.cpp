@@ -10,9 +10,13 @@ std::optional<std::string> MemoryStorage::get(const std::string& key) const {
   return it->second;
 }
 
-void MemoryStorage::set(const std::string& key, const std::string& value) { items_[key] = value; }
+void MemoryStorage::set(const std::string& key, const std::string& value) {
+  items_[key] = value;
+}
 
-void MemoryStorage::remove(const std::string& key) { items_.erase(key); }
+void MemoryStorage::remove(const std::string& key) {
+  items_.erase(key);
+}
 
 FileStorage::FileStorage(std::string path) : path_(std::move(path)), items_(Value::object({})) {
   auto text = files::read(path_);

@@ -43,12 +43,13 @@ void BridgeMethods::add(std::string name, BridgeMethod method) {
 }
 
 void BridgeMethods::addImmediate(std::string name, ImmediateMethod method) {
-  add(std::move(name), [method = std::move(method)](const Value& params, Done done) {
-    done(method(params));
-  });
+  add(std::move(name),
+      [method = std::move(method)](const Value& params, Done done) { done(method(params)); });
 }
 
-bool BridgeMethods::has(const std::string& name) const { return methods_.count(name) > 0; }
+bool BridgeMethods::has(const std::string& name) const {
+  return methods_.count(name) > 0;
+}
 
 void BridgeMethods::run(const std::string& method, const Value& params, Done done) {
   done = once(std::move(done));
@@ -88,7 +89,9 @@ gboolean fireTimer(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void freeTimer(gpointer data) { delete static_cast<Timer*>(data); }
+void freeTimer(gpointer data) {
+  delete static_cast<Timer*>(data);
+}
 
 }  // namespace
 

@@ -61,9 +61,10 @@ Value makeTools() {
   Value editItem = Value::object(
       {{"type", "object"},
        {"properties",
-        Value::object({{"find", text("Text in the failed script. It must occur once, unless `all` is true.")},
-                       {"replace", text("The new text.")},
-                       {"all", boolean("Replace every occurrence.")}})},
+        Value::object(
+            {{"find", text("Text in the failed script. It must occur once, unless `all` is true.")},
+             {"replace", text("The new text.")},
+             {"all", boolean("Replace every occurrence.")}})},
        {"required", Value::array({"find", "replace"})},
        {"additionalProperties", false}});
   tools.push_back(tool(
@@ -165,9 +166,9 @@ Value prompt(const PromptText& p) {
       {{"name", p.name},
        {"title", p.title},
        {"description", p.description},
-       {"arguments", Value::array({Value::object({{"name", "scope"},
-                                                  {"description", p.scopeDescription},
-                                                  {"required", false}})})}});
+       {"arguments",
+        Value::array({Value::object(
+            {{"name", "scope"}, {"description", p.scopeDescription}, {"required", false}})})}});
 }
 
 }  // namespace
@@ -177,8 +178,9 @@ const std::array<PromptText, 3>& prompts() {
       {"code-to-design", "Design from code",
        "Rebuild a Vexa design from an app's source code: tokens, components and screens.",
        "The part to rebuild, e.g. \"the login flow\" or a folder. Leave empty for the whole app.",
-       "Rebuild the Vexa design from this repo's source code", ". Show me the plan with counts before the first edit.",
-       "code-to-design.md", "Never change the app's code."},
+       "Rebuild the Vexa design from this repo's source code",
+       ". Show me the plan with counts before the first edit.", "code-to-design.md",
+       "Never change the app's code."},
       {"code-sync", "Sync design with code",
        "Update a design made from code with the changes in the code since then.",
        "The part to sync. Leave empty for everything.",

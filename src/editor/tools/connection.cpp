@@ -19,19 +19,25 @@ std::string claudeCode(const std::string& url, const std::string& token) {
 }
 
 std::string desktopConfig(const std::string& exe, const std::string& token) {
-  return toJson(Value::object({{"mcpServers",
-                                Value::object({{"vexa", Value::object({{"command", exe},
-                                                                       {"args", Value::array({"--mcp-stdio"})},
-                                                                       {"env", Value::object({{"VEXA_TOKEN", token}})}})}})}}),
-                2);
+  return toJson(
+      Value::object(
+          {{"mcpServers",
+            Value::object(
+                {{"vexa", Value::object({{"command", exe},
+                                         {"args", Value::array({"--mcp-stdio"})},
+                                         {"env", Value::object({{"VEXA_TOKEN", token}})}})}})}}),
+      2);
 }
 
 std::string httpConfig(const std::string& url, const std::string& token) {
   return toJson(
-      Value::object({{"mcpServers",
-                      Value::object({{"vexa", Value::object({{"type", "http"},
-                                                             {"url", url},
-                                                             {"headers", Value::object({{"Authorization", "Bearer " + token}})}})}})}}),
+      Value::object(
+          {{"mcpServers",
+            Value::object(
+                {{"vexa", Value::object({{"type", "http"},
+                                         {"url", url},
+                                         {"headers", Value::object({{"Authorization",
+                                                                     "Bearer " + token}})}})}})}}),
       2);
 }
 

@@ -29,16 +29,23 @@ Value supportedVersions() {
   return Value(std::move(all));
 }
 
-Value serverInfo() { return Value::object({{"name", kServerName}, {"version", kServerVersion}}); }
+Value serverInfo() {
+  return Value::object({{"name", kServerName}, {"version", kServerVersion}});
+}
 
 // A value as JavaScript's String() writes it, for messages that quote a name.
 std::string asText(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Undefined: return "undefined";
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return v.asBool() ? "true" : "false";
-    case Value::Kind::Number: return js::numberToString(v.asNumber());
-    case Value::Kind::String: return v.asString();
+    case Value::Kind::Undefined:
+      return "undefined";
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return v.asBool() ? "true" : "false";
+    case Value::Kind::Number:
+      return js::numberToString(v.asNumber());
+    case Value::Kind::String:
+      return v.asString();
     case Value::Kind::Array: {
       std::string out;
       bool first = true;
@@ -49,7 +56,8 @@ std::string asText(const Value& v) {
       }
       return out;
     }
-    case Value::Kind::Object: return "[object Object]";
+    case Value::Kind::Object:
+      return "[object Object]";
   }
   return "";
 }
@@ -126,8 +134,8 @@ void answerMcp(BridgeMethods& methods, const Value& message, const Value& header
 
   if (name == "initialize") {
     const Value& asked = params["protocolVersion"];
-    std::string version = asked.isString() && isOlderVersion(asked.asString()) ? asked.asString()
-                                                                                : kFallbackVersion;
+    std::string version =
+        asked.isString() && isOlderVersion(asked.asString()) ? asked.asString() : kFallbackVersion;
     Exchange{id, false, done}.succeed(Value::object({{"protocolVersion", version},
                                                      {"capabilities", capabilities(true)},
                                                      {"serverInfo", serverInfo()},
@@ -196,7 +204,8 @@ void answerMcp(BridgeMethods& methods, const Value& message, const Value& header
   } else if (name == "tools/call") {
     const Value& tool = params["name"];
     if (!tool.isString()) return exchange.refuse(-32602, "tools/call needs params.name");
-    if (!isTool(tool.asString())) return exchange.refuse(-32602, "Unknown tool: " + tool.asString());
+    if (!isTool(tool.asString()))
+      return exchange.refuse(-32602, "Unknown tool: " + tool.asString());
     const Value& args = params["arguments"];
     callTool(methods, tool.asString(), args.isObject() ? args : Value::object({}),
              [exchange](Value result) { exchange.succeed(result); });

@@ -11,7 +11,9 @@ Value textItem(const Value& v) {
   return Value::object({{"type", "text"}, {"text", v.isString() ? v.asString() : toJson(v, 2)}});
 }
 
-Value textResult(const Value& v) { return Value::object({{"content", Value::array({textItem(v)})}}); }
+Value textResult(const Value& v) {
+  return Value::object({{"content", Value::array({textItem(v)})}});
+}
 
 Value errorResult(const std::string& message) {
   return Value::object({{"content", Value::array({textItem(message)})}, {"isError", true}});
@@ -25,7 +27,9 @@ Value pick(const Value& args, std::initializer_list<const char*> names) {
   return Value(std::move(out));
 }
 
-bool hasText(const Value& v) { return v.isString() && !v.asString().empty(); }
+bool hasText(const Value& v) {
+  return v.isString() && !v.asString().empty();
+}
 
 Value editResult(const Value& run) {
   Array content;
@@ -40,7 +44,8 @@ Value editResult(const Value& run) {
     content.push_back(Value::object(
         {{"type", "image"}, {"data", url.substr(comma + 1)}, {"mimeType", "image/png"}}));
   }
-  return Value::object({{"content", Value(std::move(content))}, {"isError", run["ok"].isBool() && !run["ok"].asBool()}});
+  return Value::object({{"content", Value(std::move(content))},
+                        {"isError", run["ok"].isBool() && !run["ok"].asBool()}});
 }
 
 Value codeResult(const Value& code) {
@@ -66,19 +71,29 @@ struct ToolRoute {
 const std::map<std::string, ToolRoute, std::less<>>& routes() {
   static const std::map<std::string, ToolRoute, std::less<>> kRoutes{
       // The tool always describes the active tab.
-      {"get_workspace", {"get_workspace", [](const Value&) { return Value::object({}); }, textResult}},
+      {"get_workspace",
+       {"get_workspace", [](const Value&) { return Value::object({}); }, textResult}},
       {"edit_design", {"execute", [](const Value& args) { return args; }, editResult}},
       {"get_code",
        {"get_code",
-        [](const Value& args) { return pick(args, {"uri", "tab", "ids", "format", "tokens", "responsive"}); },
+        [](const Value& args) {
+          return pick(args, {"uri", "tab", "ids", "format", "tokens", "responsive"});
+        },
         codeResult}},
       {"preview_theme",
-       {"set_theme", [](const Value& args) { return pick(args, {"theme", "tab", "uri"}); },
+       {"set_theme",
+        [](const Value& args) {
+          return pick(args, {"theme", "tab", "uri"});
+        },
         [](const Value& r) {
           return textResult(Value::object({{"active", r["active"]}, {"axes", r["axes"]}}));
         }}},
       {"save_document",
-       {"save", [](const Value& args) { return pick(args, {"tab", "path", "uri"}); }, saveResult}},
+       {"save",
+        [](const Value& args) {
+          return pick(args, {"tab", "path", "uri"});
+        },
+        saveResult}},
       {"read_guide",
        {"read_guide",
         [](const Value& args) {

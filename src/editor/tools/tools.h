@@ -131,14 +131,14 @@ class AgentVersionTimer {
 
 // What the connection dialog shows and copies, from `app_info`'s answer.
 struct McpConnection {
-  bool running = false;        // an endpoint is known
-  std::string url;             // its address, or the default one with "/mcp"
-  std::string token;           // the whole token, or "<token>"
-  std::string maskedToken;     // first 4, "…", last 4 (the placeholder as it is)
-  std::string status;          // "Listening on … · v…" or the not-running text
-  std::string claudeCodeCommand;      // with the whole token (copied)
-  std::string claudeCodeShown;        // with the masked token (shown)
-  std::string claudeDesktopConfig;    // JSON, two-space indent, whole token
+  bool running = false;             // an endpoint is known
+  std::string url;                  // its address, or the default one with "/mcp"
+  std::string token;                // the whole token, or "<token>"
+  std::string maskedToken;          // first 4, "…", last 4 (the placeholder as it is)
+  std::string status;               // "Listening on … · v…" or the not-running text
+  std::string claudeCodeCommand;    // with the whole token (copied)
+  std::string claudeCodeShown;      // with the masked token (shown)
+  std::string claudeDesktopConfig;  // JSON, two-space indent, whole token
   std::string claudeDesktopShown;
   std::string httpConfig;
   std::string httpShown;

@@ -45,7 +45,8 @@ Result<Value> request(Bridge& bridge, EventBus& events, const std::string& metho
   events.emit("bridge:request",
               Value::object({{"id", id}, {"method", method}, {"params", std::move(params)}}));
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(bridge.timeoutMs.load());
+  auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(bridge.timeoutMs.load());
   std::optional<Result<Value>> outcome;
   {
     std::unique_lock guard(channel->lock);
@@ -77,35 +78,38 @@ bool deliver(Bridge& bridge, const std::string& id, Result<Value> outcome) {
 }
 
 void addCommands(Dispatcher& commands, Bridge& bridge) {
-  commands.add({"bridge_reply", {{"payload", ArgType::Object}}, Runs::Main,
-                [&bridge](const Request& r) -> Reply {
-                  const Value& payload = r.args["payload"];
-                  const Value& id = payload["id"];
-                  const Value& ok = payload["ok"];
-                  const Value& error = payload["error"];
-                  // The same wording as the dispatcher's own argument checks.
-                  if (!id.isString())
-                    return Reply::failure(
-                        id.isUndefined()
-                            ? "Command bridge_reply is missing its argument payload.id."
-                            : "Command bridge_reply got payload.id of the wrong type: expected a string.");
-                  if (!ok.isBool())
-                    return Reply::failure(
-                        ok.isUndefined()
-                            ? "Command bridge_reply is missing its argument payload.ok."
-                            : "Command bridge_reply got payload.ok of the wrong type: expected a boolean.");
-                  if (!error.isNullish() && !error.isString())
-                    return Reply::failure(
-                        "Command bridge_reply got payload.error of the wrong type: expected a string.");
-                  if (ok.asBool()) {
-                    const Value& result = payload["result"];
-                    deliver(bridge, id.asString(), result.isUndefined() ? Value::null() : result);
-                  } else {
-                    deliver(bridge, id.asString(),
-                            fail(error.isString() ? error.asString() : "Unknown error"));
-                  }
-                  return Value::null();
-                }});
+  commands.add(
+      {"bridge_reply",
+       {{"payload", ArgType::Object}},
+       Runs::Main,
+       [&bridge](const Request& r) -> Reply {
+         const Value& payload = r.args["payload"];
+         const Value& id = payload["id"];
+         const Value& ok = payload["ok"];
+         const Value& error = payload["error"];
+         // The same wording as the dispatcher's own argument checks.
+         if (!id.isString())
+           return Reply::failure(
+               id.isUndefined()
+                   ? "Command bridge_reply is missing its argument payload.id."
+                   : "Command bridge_reply got payload.id of the wrong type: expected a string.");
+         if (!ok.isBool())
+           return Reply::failure(
+               ok.isUndefined()
+                   ? "Command bridge_reply is missing its argument payload.ok."
+                   : "Command bridge_reply got payload.ok of the wrong type: expected a boolean.");
+         if (!error.isNullish() && !error.isString())
+           return Reply::failure(
+               "Command bridge_reply got payload.error of the wrong type: expected a string.");
+         if (ok.asBool()) {
+           const Value& result = payload["result"];
+           deliver(bridge, id.asString(), result.isUndefined() ? Value::null() : result);
+         } else {
+           deliver(bridge, id.asString(),
+                   fail(error.isString() ? error.asString() : "Unknown error"));
+         }
+         return Value::null();
+       }});
 }
 
 void shutDown(Bridge& bridge) {

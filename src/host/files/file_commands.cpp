@@ -4,14 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <random>
 
-#include "base/js.h"
 #include "base/files.h"
+#include "base/js.h"
 #include "host/files/files.h"
 #include "host/host.h"
 #include "host/platform/platform.h"
@@ -135,13 +135,15 @@ std::optional<std::int64_t> modifiedMs(const std::string& path) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-std::optional<std::string> findDropped(const DroppedFile& dropped, const std::vector<std::string>& folders) {
+std::optional<std::string> findDropped(const DroppedFile& dropped,
+                                       const std::vector<std::string>& folders) {
   if (dropped.name.find('/') != std::string::npos || dropped.name.find('\\') != std::string::npos)
     return std::nullopt;
   std::vector<std::string> candidates;
   auto add = [&](const std::string& folder) {
     if (folder.empty()) return;
-    if (std::find(candidates.begin(), candidates.end(), folder) == candidates.end()) candidates.push_back(folder);
+    if (std::find(candidates.begin(), candidates.end(), folder) == candidates.end())
+      candidates.push_back(folder);
   };
   for (const auto& path : dropped.near) {
     fs::path p(path);
@@ -168,7 +170,9 @@ void addCommands(Host& host) {
   Dispatcher& c = host.commands();
   Host* h = &host;
 
-  c.add({"read_file", {{"path", ArgType::String}, {"remember", ArgType::Boolean, true}}, Runs::Main,
+  c.add({"read_file",
+         {{"path", ArgType::String}, {"remember", ArgType::Boolean, true}},
+         Runs::Main,
          [h](const Request& r) -> Reply {
            const std::string& path = r.args["path"].asString();
            std::optional<OpenedFile> file = readOpenedFile(path);
@@ -187,14 +191,20 @@ void addCommands(Host& host) {
            return Value(base64(*bytes));
          }});
   c.add({"write_text",
-         {{"path", ArgType::String}, {"content", ArgType::String}, {"remember", ArgType::Boolean, true}},
-         Runs::Main, [h](const Request& r) -> Reply {
+         {{"path", ArgType::String},
+          {"content", ArgType::String},
+          {"remember", ArgType::Boolean, true}},
+         Runs::Main,
+         [h](const Request& r) -> Reply {
            const std::string& path = r.args["path"].asString();
-           if (auto error = writeWholeFile(path, r.args["content"].asString())) return Reply::failure(*error);
+           if (auto error = writeWholeFile(path, r.args["content"].asString()))
+             return Reply::failure(*error);
            if (r.args["remember"].asBool()) h->prefs().rememberFolderOf(path);
            return Value(path);
          }});
-  c.add({"write_base64", {{"path", ArgType::String}, {"base64", ArgType::String}}, Runs::Main,
+  c.add({"write_base64",
+         {{"path", ArgType::String}, {"base64", ArgType::String}},
+         Runs::Main,
          [](const Request& r) -> Reply {
            Decoded decoded = decodeBase64Strict(r.args["base64"].asString());
            if (!decoded.error.empty()) return Reply::failure(decoded.error);
@@ -203,18 +213,22 @@ void addCommands(Host& host) {
            return Value(path);
          }});
   Command writeBytes{"write_bytes", {}, Runs::Main, [](const Request& r) -> Reply {
-                       if (!r.body) return Reply::failure("write_bytes takes the bytes as the body");
+                       if (!r.body)
+                         return Reply::failure("write_bytes takes the bytes as the body");
                        auto header = r.headers.find("path");
                        if (header == r.headers.end() || !visibleAscii(header->second))
                          return Reply::failure("write_bytes needs a path header");
                        std::string decoded = percentDecode(header->second);
                        if (auto bad = utf8Error(decoded)) return Reply::failure(*bad);
-                       if (auto error = writeWholeFile(decoded, *r.body)) return Reply::failure(*error);
+                       if (auto error = writeWholeFile(decoded, *r.body))
+                         return Reply::failure(*error);
                        return Value(decoded);
                      }};
   writeBytes.takesBody = true;
   c.add(std::move(writeBytes));
-  c.add({"rename_file", {{"from", ArgType::String}, {"to", ArgType::String}}, Runs::Main,
+  c.add({"rename_file",
+         {{"from", ArgType::String}, {"to", ArgType::String}},
+         Runs::Main,
          [](const Request& r) -> Reply {
            const std::string& from = r.args["from"].asString();
            const std::string& to = r.args["to"].asString();
@@ -228,7 +242,8 @@ void addCommands(Host& host) {
                                      " is already in that folder");
              }
            }
-           if (::rename(from.c_str(), to.c_str()) != 0) return Reply::failure(files::systemError(errno));
+           if (::rename(from.c_str(), to.c_str()) != 0)
+             return Reply::failure(files::systemError(errno));
            return Value::null();
          }});
   c.add({"file_mtime", {{"path", ArgType::String}}, Runs::Main, [](const Request& r) -> Reply {
@@ -240,13 +255,16 @@ void addCommands(Host& host) {
            std::error_code ec;
            return Value(fs::is_directory(r.args["path"].asString(), ec));
          }});
-  c.add({"last_dir", {}, Runs::Main, [h](const Request&) -> Reply { return Value(h->prefs().lastDir()); }});
+  c.add({"last_dir", {}, Runs::Main, [h](const Request&) -> Reply {
+           return Value(h->prefs().lastDir());
+         }});
   c.add({"find_dropped",
          {{"name", ArgType::String},
           {"size", ArgType::Number},
           {"modifiedMs", ArgType::Number},
           {"near", ArgType::StringList}},
-         Runs::Main, [h](const Request& r) -> Reply {
+         Runs::Main,
+         [h](const Request& r) -> Reply {
            DroppedFile dropped;
            dropped.name = r.args["name"].asString();
            dropped.size = r.args["size"].asNumber();
@@ -254,15 +272,19 @@ void addCommands(Host& host) {
            for (const auto& p : r.args["near"].asArray()) dropped.near.push_back(p.asString());
            if (dropped.name.find_first_of("/\\") != std::string::npos) return Value::null();
            std::vector<std::string> folders{h->prefs().lastDir(), platform::desktopFolder(),
-                                            platform::documentsFolder(), platform::downloadsFolder()};
+                                            platform::documentsFolder(),
+                                            platform::downloadsFolder()};
            auto found = findDropped(dropped, folders);
            return found ? Value(*found) : Value::null();
          }});
-  c.add({"choose_folder", {{"title", ArgType::String, true}, {"prompt", ArgType::String, true}}, Runs::Worker,
+  c.add({"choose_folder",
+         {{"title", ArgType::String, true}, {"prompt", ArgType::String, true}},
+         Runs::Worker,
          [](const Request&) -> Reply { return Reply::failure("UNSUPPORTED"); }});
   c.add({"watch_paths",
          {{"key", ArgType::String}, {"paths", ArgType::StringList}, {"folder", ArgType::Boolean}},
-         Runs::Main, [h](const Request& r) -> Reply {
+         Runs::Main,
+         [h](const Request& r) -> Reply {
            std::vector<std::string> paths;
            for (const auto& p : r.args["paths"].asArray()) paths.push_back(p.asString());
            if (auto error = watchPaths(h->watches(), h->events(), r.args["key"].asString(), paths,

@@ -48,7 +48,8 @@ struct DroppedFile {
 };
 // The path of a dropped file, searched beside `near`, then in `folders` (the
 // last folder, Desktop, Documents, Downloads) and their direct sub-folders.
-std::optional<std::string> findDropped(const DroppedFile& dropped, const std::vector<std::string>& folders);
+std::optional<std::string> findDropped(const DroppedFile& dropped,
+                                       const std::vector<std::string>& folders);
 
 // Whether a change under a watched folder counts (".git" internals and lock
 // files do not).
@@ -67,6 +68,7 @@ std::string localFileContentType(std::string_view path);
 // text when none can be made. Counted changes are debounced for `quietMs` and
 // emitted as "fs-changed" with the key.
 std::optional<std::string> watchPaths(Watches& watches, EventBus& events, const std::string& key,
-                                      const std::vector<std::string>& paths, bool folder, int quietMs = 300);
+                                      const std::vector<std::string>& paths, bool folder,
+                                      int quietMs = 300);
 
 }  // namespace vexa::files

@@ -34,8 +34,13 @@ constexpr std::size_t kMaxFolders = 20000;
 
 class FileWatch final : public Watch {
  public:
-  FileWatch(EventBus& events, std::string key, std::vector<std::string> paths, bool folder, int quietMs)
-      : events_(events), key_(std::move(key)), paths_(std::move(paths)), folder_(folder), quietMs_(quietMs) {
+  FileWatch(EventBus& events, std::string key, std::vector<std::string> paths, bool folder,
+            int quietMs)
+      : events_(events),
+        key_(std::move(key)),
+        paths_(std::move(paths)),
+        folder_(folder),
+        quietMs_(quietMs) {
     for (const auto& p : paths_) files_.insert(p);
     context_ = g_main_context_new();
     loop_ = g_main_loop_new(context_, FALSE);
@@ -83,7 +88,8 @@ class FileWatch final : public Watch {
   void watchFolder(const std::string& folder) {
     if (watched_.count(folder) || watched_.size() >= kMaxFolders) return;
     GFile* file = g_file_new_for_path(folder.c_str());
-    GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+    GFileMonitor* monitor =
+        g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
     g_object_unref(file);
     if (!monitor) return;  // a folder that cannot be watched is skipped
     g_file_monitor_set_rate_limit(monitor, 50);
@@ -95,7 +101,8 @@ class FileWatch final : public Watch {
   void watchTree(const std::string& root) {
     watchFolder(root);
     std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec),
+        end;
     for (; !ec && it != end; it.increment(ec)) {
       std::error_code dirEc;
       if (it->is_directory(dirEc) && !it->is_symlink(dirEc)) watchFolder(it->path().string());
@@ -114,14 +121,15 @@ class FileWatch final : public Watch {
     }
   }
 
-  static void onChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event, gpointer self) {
+  static void onChanged(GFileMonitor*, GFile* file, GFile* other, GFileMonitorEvent event,
+                        gpointer self) {
     static_cast<FileWatch*>(self)->changed(file, other, event);
   }
 
   void changed(GFile* file, GFile* other, GFileMonitorEvent event) {
     // Attribute-only changes (access times among them) are not changes of content.
-    if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED || event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT ||
-        event == G_FILE_MONITOR_EVENT_UNMOUNTED)
+    if (event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED ||
+        event == G_FILE_MONITOR_EVENT_PRE_UNMOUNT || event == G_FILE_MONITOR_EVENT_UNMOUNTED)
       return;
     std::vector<std::string> paths;
     for (GFile* f : {file, other}) {
@@ -135,7 +143,8 @@ class FileWatch final : public Watch {
       if (folder_ ? folderChangeCounts(p) : files_.count(p) > 0) counts = true;
     }
     // New folders inside a watched tree are watched too.
-    if (folder_ && (event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_MOVED_IN) &&
+    if (folder_ &&
+        (event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_MOVED_IN) &&
         !paths.empty()) {
       std::error_code ec;
       if (fs::is_directory(paths[0], ec)) watchTree(paths[0]);
@@ -189,7 +198,8 @@ class FileWatch final : public Watch {
 }  // namespace
 
 std::optional<std::string> watchPaths(Watches& watches, EventBus& events, const std::string& key,
-                                      const std::vector<std::string>& paths, bool folder, int quietMs) {
+                                      const std::vector<std::string>& paths, bool folder,
+                                      int quietMs) {
   std::unique_ptr<Watch> old;
   {
     std::lock_guard guard(watches.lock);

@@ -45,7 +45,9 @@ std::string asciiLower(std::string s) {
   return s;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Reads one chunk into `buffer`; false when the peer ended the stream or the read failed.
 bool readChunk(int fd, std::string& buffer) {
@@ -95,7 +97,8 @@ void parseHead(std::string_view raw, Request& request) {
       if (words.size() > 1) request.path = words[1];
       first = false;
     } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos) {
-      request.headers[asciiLower(js::trim(line.substr(0, colon)))] = js::trim(line.substr(colon + 1));
+      request.headers[asciiLower(js::trim(line.substr(0, colon)))] =
+          js::trim(line.substr(colon + 1));
     }
     start = end + 2;
   }
@@ -215,7 +218,8 @@ void drain(int fd) {
   char sink[8192];
   while (total < kLimit) {
     int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       end - std::chrono::steady_clock::now()).count());
+                       end - std::chrono::steady_clock::now())
+                       .count());
     if (left <= 0) return;
     pollfd p{fd, POLLIN, 0};
     int ready = ::poll(&p, 1, left);
@@ -263,17 +267,28 @@ bool bearerMatches(std::string_view authorization, std::string_view token) {
 
 const char* reasonPhrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 202: return "Accepted";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    default: return "Service Unavailable";
+    case 200:
+      return "OK";
+    case 202:
+      return "Accepted";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    default:
+      return "Service Unavailable";
   }
 }
 

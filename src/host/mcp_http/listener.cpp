@@ -27,7 +27,8 @@ int bindLoopback(int port) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, kBacklog) != 0) {
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(fd, kBacklog) != 0) {
     ::close(fd);
     return -1;
   }
@@ -46,9 +47,22 @@ int boundPort(int fd) {
 // run over one of these would leave every agent without it.
 bool transientAcceptError(int error) {
   switch (error) {
-    case EINTR: case EAGAIN: case ECONNABORTED: case EPROTO: case EMFILE: case ENFILE:
-    case ENOBUFS: case ENOMEM: case EPERM: case ETIMEDOUT: case EHOSTUNREACH: case ENETUNREACH:
-    case ENETDOWN: case EHOSTDOWN: case ENONET: case EOPNOTSUPP:
+    case EINTR:
+    case EAGAIN:
+    case ECONNABORTED:
+    case EPROTO:
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+    case EPERM:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EHOSTDOWN:
+    case ENONET:
+    case EOPNOTSUPP:
       return true;
     default:
       return false;
@@ -57,7 +71,9 @@ bool transientAcceptError(int error) {
 
 }  // namespace
 
-Listener::~Listener() { stop(); }
+Listener::~Listener() {
+  stop();
+}
 
 void Listener::start(ListenerOptions options) {
   options_ = std::move(options);
@@ -83,8 +99,8 @@ void Listener::run() {
   std::printf("[vexa] MCP endpoint at http://127.0.0.1:%d/mcp\n", port);
   std::fflush(stdout);
   if (!options_.storeFolder.empty() && std::filesystem::is_directory(options_.storeFolder))
-    (void)files::writeAtomically((std::filesystem::path(options_.storeFolder) / "mcp-port").string(),
-                                 std::to_string(port));
+    (void)files::writeAtomically(
+        (std::filesystem::path(options_.storeFolder) / "mcp-port").string(), std::to_string(port));
   {
     std::lock_guard guard(lock_);
     port_ = port;

@@ -98,9 +98,9 @@ class Listener {
 
   mutable std::mutex lock_;  // the fields below
   std::condition_variable changed_;
-  bool settled_ = false;      // bound or given up
+  bool settled_ = false;  // bound or given up
   std::optional<int> port_;
-  std::set<int> open_;        // connection sockets being served
+  std::set<int> open_;  // connection sockets being served
   int active_ = 0;
 };
 

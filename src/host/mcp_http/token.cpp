@@ -10,7 +10,9 @@
 
 namespace vexa::mcp_http {
 
-std::string generateToken() { return secureRandomHex(32); }
+std::string generateToken() {
+  return secureRandomHex(32);
+}
 
 std::optional<std::string> acceptStoredToken(std::string_view stored) {
   std::string token = js::trim(stored);

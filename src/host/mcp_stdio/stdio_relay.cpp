@@ -29,7 +29,9 @@ constexpr std::size_t kMaxAnswerBytes = 256u << 20;
 constexpr const char* kNotRunning = "Vexa is not running. Open the Vexa app, then try again.";
 
 std::string trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  auto space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+  };
   std::size_t a = 0, b = s.size();
   while (a < b && space(s[a])) ++a;
   while (b > a && space(s[b - 1])) --b;
@@ -159,7 +161,8 @@ Answer readAnswer(int fd) {
     if (line.empty()) break;
     if (line.rfind("HTTP/", 0) == 0) {
       std::size_t a = line.find(' ');
-      std::string word = a == std::string::npos ? "" : line.substr(a + 1, line.find(' ', a + 1) - a - 1);
+      std::string word =
+          a == std::string::npos ? "" : line.substr(a + 1, line.find(' ', a + 1) - a - 1);
       char* end = nullptr;
       long status = word.empty() ? -1 : std::strtol(word.c_str(), &end, 10);
       answer.status = (end && *end == 0 && status >= 0 && status <= 65535) ? int(status) : 500;

@@ -13,7 +13,9 @@ namespace vexa::platform {
 
 namespace fs = std::filesystem;
 
-const char* name() { return "linux"; }
+const char* name() {
+  return "linux";
+}
 
 namespace {
 
@@ -44,8 +46,8 @@ std::string loginShellPath() {
   // A login shell that reads the terminal could hang; stdin is /dev/null and the
   // child is detached from our controlling terminal by GLib.
   gboolean ok = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
-                             static_cast<GSpawnFlags>(G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-                             nullptr, &out, nullptr, &status, nullptr);
+                             static_cast<GSpawnFlags>(G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr,
+                             &out, nullptr, &status, nullptr);
   std::string path = (ok && out && g_spawn_check_wait_status(status, nullptr)) ? out : "";
   g_free(out);
   return path;
@@ -134,6 +136,8 @@ std::vector<std::string> programSearchPath() {
   return out;
 }
 
-void warmProgramSearchPath() { cachedLoginShellPath(); }
+void warmProgramSearchPath() {
+  cachedLoginShellPath();
+}
 
 }  // namespace vexa::platform

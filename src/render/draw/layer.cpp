@@ -13,15 +13,24 @@ struct BlendName {
 };
 
 constexpr BlendName kBlendNames[] = {
-    {"normal", BlendMode::Normal},         {"darken", BlendMode::Darken},
-    {"multiply", BlendMode::Multiply},     {"linearBurn", BlendMode::LinearBurn},
-    {"colorBurn", BlendMode::ColorBurn},   {"light", BlendMode::Lighten},
-    {"screen", BlendMode::Screen},         {"linearDodge", BlendMode::LinearDodge},
-    {"colorDodge", BlendMode::ColorDodge}, {"overlay", BlendMode::Overlay},
-    {"softLight", BlendMode::SoftLight},   {"hardLight", BlendMode::HardLight},
-    {"difference", BlendMode::Difference}, {"exclusion", BlendMode::Exclusion},
-    {"hue", BlendMode::Hue},               {"saturation", BlendMode::Saturation},
-    {"color", BlendMode::Color},           {"luminosity", BlendMode::Luminosity},
+    {"normal", BlendMode::Normal},
+    {"darken", BlendMode::Darken},
+    {"multiply", BlendMode::Multiply},
+    {"linearBurn", BlendMode::LinearBurn},
+    {"colorBurn", BlendMode::ColorBurn},
+    {"light", BlendMode::Lighten},
+    {"screen", BlendMode::Screen},
+    {"linearDodge", BlendMode::LinearDodge},
+    {"colorDodge", BlendMode::ColorDodge},
+    {"overlay", BlendMode::Overlay},
+    {"softLight", BlendMode::SoftLight},
+    {"hardLight", BlendMode::HardLight},
+    {"difference", BlendMode::Difference},
+    {"exclusion", BlendMode::Exclusion},
+    {"hue", BlendMode::Hue},
+    {"saturation", BlendMode::Saturation},
+    {"color", BlendMode::Color},
+    {"luminosity", BlendMode::Luminosity},
 };
 
 double number(const Value& v, double fallback) {
@@ -30,7 +39,9 @@ double number(const Value& v, double fallback) {
 }
 
 // A length or coordinate, within the drawable range.
-double length(const Value& v, double fallback) { return clampCoordinate(number(v, fallback)); }
+double length(const Value& v, double fallback) {
+  return clampCoordinate(number(v, fallback));
+}
 
 // An angle in degrees, reduced to one turn where it is larger (the picture is the same).
 double degrees(const Value& v, double fallback) {
@@ -60,8 +71,9 @@ std::vector<GradientStop> readStops(const Value& list) {
     stop.position = std::clamp(stop.position, 0.0, 1.0);
     stops.push_back(stop);
   }
-  std::stable_sort(stops.begin(), stops.end(),
-                   [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
+  std::stable_sort(stops.begin(), stops.end(), [](const GradientStop& a, const GradientStop& b) {
+    return a.position < b.position;
+  });
   return stops;
 }
 
@@ -130,7 +142,8 @@ std::optional<Paint> readPaint(const Value& v) {
   } else {
     return std::nullopt;
   }
-  if (p.type != Paint::Type::Solid && p.type != Paint::Type::Media && p.stops.empty()) return std::nullopt;
+  if (p.type != Paint::Type::Solid && p.type != Paint::Type::Media && p.stops.empty())
+    return std::nullopt;
   return p;
 }
 
@@ -163,7 +176,8 @@ std::optional<geometry::Rect> rectFrom(const Value& v) {
     geometry::Rect r{number(v[0], 0), number(v[1], 0), number(v[2], 0), number(v[3], 0)};
     if (r.width > 0 && r.height > 0) return r;
   } else if (v.isObject()) {
-    geometry::Rect r{number(v["x"], 0), number(v["y"], 0), number(v["width"], 0), number(v["height"], 0)};
+    geometry::Rect r{number(v["x"], 0), number(v["y"], 0), number(v["width"], 0),
+                     number(v["height"], 0)};
     if (r.width > 0 && r.height > 0) return r;
   }
   return std::nullopt;
@@ -202,7 +216,8 @@ std::vector<Paint> readPaints(const Value& paints, const Value& blends) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     auto p = readPaint(list[i]);
     if (!p) continue;
-    if (blends.isArray()) p->blend = blendModeFromName(blends[i].asString()).value_or(BlendMode::Normal);
+    if (blends.isArray())
+      p->blend = blendModeFromName(blends[i].asString()).value_or(BlendMode::Normal);
     out.push_back(*p);
   }
   return out;
@@ -214,7 +229,8 @@ double clampCoordinate(double v) {
 }
 
 geometry::Rect clampRect(const geometry::Rect& r) {
-  return {clampCoordinate(r.x), clampCoordinate(r.y), clampCoordinate(r.width), clampCoordinate(r.height)};
+  return {clampCoordinate(r.x), clampCoordinate(r.y), clampCoordinate(r.width),
+          clampCoordinate(r.height)};
 }
 
 geometry::Affine Layer::localTransform() const {
@@ -250,7 +266,7 @@ Layer readLayer(const Value& node, bool withChildren) {
   l.stroke.paints = readPaints(node["strokes"]);
   l.stroke.width = std::max(0.0, length(node["strokeWidth"], l.stroke.paints.empty() ? 0 : 1));
   const std::string& align = node["strokeAlign"].asString();
-  l.stroke.align = align == "inner" || align == "inside"   ? StrokeAlign::Inner
+  l.stroke.align = align == "inner" || align == "inside"    ? StrokeAlign::Inner
                    : align == "outer" || align == "outside" ? StrokeAlign::Outer
                                                             : StrokeAlign::Center;
   l.stroke.join = joinFrom(node["strokeJoin"].asString());
@@ -273,7 +289,8 @@ Layer readLayer(const Value& node, bool withChildren) {
 
   const Value& r = node["radius"];
   if (r.isArray()) {
-    for (std::size_t i = 0; i < 4; ++i) l.radius[i] = std::max(0.0, length(r[i], r.size() == 1 ? length(r[0], 0) : 0));
+    for (std::size_t i = 0; i < 4; ++i)
+      l.radius[i] = std::max(0.0, length(r[i], r.size() == 1 ? length(r[0], 0) : 0));
   } else if (r.isNumber()) {
     l.radius.fill(std::max(0.0, length(r, 0)));
   }
@@ -293,7 +310,9 @@ Layer readLayer(const Value& node, bool withChildren) {
   l.backgroundBlur = std::max(0.0, length(node["backgroundBlur"], 0));
   l.mask = node["mask"].asBool();
   const std::string& mt = node["maskType"].asString();
-  l.maskType = mt == "luminance" ? MaskType::Luminance : mt == "outline" ? MaskType::Outline : MaskType::Alpha;
+  l.maskType = mt == "luminance" ? MaskType::Luminance
+               : mt == "outline" ? MaskType::Outline
+                                 : MaskType::Alpha;
   l.clip = node["clip"].asBool();
   l.reverseZ = node["reverseZ"].asBool();
   if (node["boolOp"].isString()) l.boolOp = geometry::booleanOpFromName(node["boolOp"].asString());

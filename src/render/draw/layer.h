@@ -20,8 +20,24 @@ enum class Kind { Frame, Group, Rect, Ellipse, Polygon, Path, Text, Icon, Note }
 
 // The 18 layer blend modes of the model, in its order.
 enum class BlendMode {
-  Normal, Darken, Multiply, LinearBurn, ColorBurn, Lighten, Screen, LinearDodge, ColorDodge,
-  Overlay, SoftLight, HardLight, Difference, Exclusion, Hue, Saturation, Color, Luminosity
+  Normal,
+  Darken,
+  Multiply,
+  LinearBurn,
+  ColorBurn,
+  Lighten,
+  Screen,
+  LinearDodge,
+  ColorDodge,
+  Overlay,
+  SoftLight,
+  HardLight,
+  Difference,
+  Exclusion,
+  Hue,
+  Saturation,
+  Color,
+  Luminosity
 };
 // Model names ("linearBurn", "light"/"lighten") and their kebab-case forms.
 std::optional<BlendMode> blendModeFromName(std::string_view name);
@@ -37,12 +53,12 @@ enum class MediaMode { Fill, Cover, Contain, Stretch, Crop, Tile };
 struct Paint {
   enum class Type { Solid, Linear, Radial, Diamond, Conic, Media };
   Type type = Type::Solid;
-  Rgba color;                  // solid
+  Rgba color;                                     // solid
   double x1 = 0, y1 = 0, x2 = 0, y2 = 1;          // linear, relative to the box
   double cx = 0.5, cy = 0.5, rx = 0.5, ry = 0.5;  // radial, diamond, conic
-  double angle = 0;                                // conic start, radians
+  double angle = 0;                               // conic start, radians
   std::vector<GradientStop> stops;
-  double opacity = 1;          // gradients and media
+  double opacity = 1;  // gradients and media
   BlendMode blend = BlendMode::Normal;
   // Media.
   std::string key;

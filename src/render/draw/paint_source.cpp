@@ -10,7 +10,8 @@ namespace {
 
 void addStops(cairo_pattern_t* p, const std::vector<GradientStop>& stops, double opacity) {
   for (const auto& s : stops)
-    cairo_pattern_add_color_stop_rgba(p, s.position, s.color.r, s.color.g, s.color.b, s.color.a * opacity);
+    cairo_pattern_add_color_stop_rgba(p, s.position, s.color.r, s.color.g, s.color.b,
+                                      s.color.a * opacity);
 }
 
 Rgba lerp(const Rgba& a, const Rgba& b, double t) {
@@ -27,7 +28,9 @@ Rgba colorAt(const std::vector<GradientStop>& stops, double t) {
   for (std::size_t i = 1; i < stops.size(); ++i) {
     if (t <= stops[i].position) {
       double span = stops[i].position - stops[i - 1].position;
-      return span <= 0 ? stops[i].color : lerp(stops[i - 1].color, stops[i].color, (t - stops[i - 1].position) / span);
+      return span <= 0
+                 ? stops[i].color
+                 : lerp(stops[i - 1].color, stops[i].color, (t - stops[i - 1].position) / span);
     }
   }
   return stops.back().color;
@@ -71,8 +74,8 @@ cairo_pattern_t* conicPattern(const Paint& p, double w, double h) {
     cairo_mesh_pattern_move_to(mesh, cx, cy);
     cairo_mesh_pattern_line_to(mesh, cx + reach * x0, cy + reach * y0);
     cairo_mesh_pattern_curve_to(mesh, cx + reach * (x0 - k * y0), cy + reach * (y0 + k * x0),
-                                cx + reach * (x1 + k * y1), cy + reach * (y1 - k * x1), cx + reach * x1,
-                                cy + reach * y1);
+                                cx + reach * (x1 + k * y1), cy + reach * (y1 - k * x1),
+                                cx + reach * x1, cy + reach * y1);
     cairo_mesh_pattern_line_to(mesh, cx, cy);
     Rgba c0 = colorAt(p.stops, ts[i]), c1 = colorAt(p.stops, ts[i + 1]);
     meshColor(mesh, 0, c0, p.opacity);
@@ -88,7 +91,8 @@ cairo_pattern_t* conicPattern(const Paint& p, double w, double h) {
 // so bands between breakpoints are exact four-corner patches. Outside the
 // rhombus the last colour continues.
 void diamondPatches(cairo_pattern_t* mesh, const Paint& p, double w, double h) {
-  double cx = p.cx * w, cy = p.cy * h, rx = std::max(std::abs(p.rx * w), 1e-6), ry = std::max(std::abs(p.ry * h), 1e-6);
+  double cx = p.cx * w, cy = p.cy * h, rx = std::max(std::abs(p.rx * w), 1e-6),
+         ry = std::max(std::abs(p.ry * h), 1e-6);
   auto ts = breakpoints(p.stops, 1.0);
   const double sx[4] = {1, -1, -1, 1}, sy[4] = {1, 1, -1, -1};
   for (int q = 0; q < 4; ++q) {
@@ -137,7 +141,8 @@ cairo_pattern_t* diamondPattern(cairo_t* cr, const Paint& p, double w, double h)
 
 // Image placement in the box for each mode: the transform from box space to
 // image pixel space, and whether the image repeats.
-bool mediaMatrix(const Paint& p, double w, double h, int iw, int ih, cairo_matrix_t& toImage, bool& repeat) {
+bool mediaMatrix(const Paint& p, double w, double h, int iw, int ih, cairo_matrix_t& toImage,
+                 bool& repeat) {
   repeat = false;
   if (iw <= 0 || ih <= 0 || w <= 0 || h <= 0) return false;
   double sx = 1, sy = 1, tx = 0, ty = 0;  // box = image · s + t
@@ -186,7 +191,8 @@ bool mediaMatrix(const Paint& p, double w, double h, int iw, int ih, cairo_matri
   return true;
 }
 
-cairo_pattern_t* mediaPattern(cairo_t* cr, const Paint& p, double w, double h, const PaintOptions& options) {
+cairo_pattern_t* mediaPattern(cairo_t* cr, const Paint& p, double w, double h,
+                              const PaintOptions& options) {
   if (!options.media) return nullptr;
   // Device pixels the box covers, for choosing the decode size.
   double dx = w, dy = 0, ex = 0, ey = h;
@@ -199,11 +205,13 @@ cairo_pattern_t* mediaPattern(cairo_t* cr, const Paint& p, double w, double h, c
   if (!img) return nullptr;
   // The source may hand out a reduced decode: place it by its natural size.
   double natW = cairo_image_surface_get_width(img), natH = cairo_image_surface_get_height(img);
-  const double* natural = static_cast<const double*>(cairo_surface_get_user_data(img, naturalSizeKey()));
+  const double* natural =
+      static_cast<const double*>(cairo_surface_get_user_data(img, naturalSizeKey()));
   if (natural) natW = natural[0], natH = natural[1];
   cairo_matrix_t toImage;
   bool repeat = false;
-  if (!mediaMatrix(p, w, h, static_cast<int>(natW), static_cast<int>(natH), toImage, repeat)) return nullptr;
+  if (!mediaMatrix(p, w, h, static_cast<int>(natW), static_cast<int>(natH), toImage, repeat))
+    return nullptr;
   cairo_matrix_t natToPixels;
   cairo_matrix_init_scale(&natToPixels, cairo_image_surface_get_width(img) / natW,
                           cairo_image_surface_get_height(img) / natH);
@@ -211,7 +219,8 @@ cairo_pattern_t* mediaPattern(cairo_t* cr, const Paint& p, double w, double h, c
   cairo_surface_t* source = img;
   bool adjusted = std::any_of(p.adjust.begin(), p.adjust.end(), [](double v) { return v != 0; });
   if (adjusted) {
-    source = copyToImage(img, cairo_image_surface_get_width(img), cairo_image_surface_get_height(img));
+    source =
+        copyToImage(img, cairo_image_surface_get_width(img), cairo_image_surface_get_height(img));
     adjustImage(source, p.adjust);
   }
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
@@ -240,7 +249,8 @@ void setSourceColor(cairo_t* cr, const Rgba& c, double alpha) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
 }
 
-cairo_pattern_t* paintPattern(cairo_t* cr, const Paint& p, double w, double h, const PaintOptions& options) {
+cairo_pattern_t* paintPattern(cairo_t* cr, const Paint& p, double w, double h,
+                              const PaintOptions& options) {
   switch (p.type) {
     case Paint::Type::Solid:
       return cairo_pattern_create_rgba(p.color.r, p.color.g, p.color.b, p.color.a);

@@ -14,8 +14,8 @@ cairo_pattern_t* paintPattern(cairo_t* cr, const Paint& paint, double width, dou
                               const PaintOptions& options);
 
 // Fills the current path of `cr` with the paint (path preserved).
-void fillWithPaint(cairo_t* cr, const Paint& paint, double width, double height, const PaintOptions& options,
-                   cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING);
+void fillWithPaint(cairo_t* cr, const Paint& paint, double width, double height,
+                   const PaintOptions& options, cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING);
 
 void setSourceColor(cairo_t* cr, const Rgba& c, double alpha = 1);
 

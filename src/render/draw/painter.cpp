@@ -16,20 +16,29 @@ using geometry::Affine;
 using geometry::Path;
 using geometry::Rect;
 
-cairo_matrix_t toCairo(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+cairo_matrix_t toCairo(const Affine& m) {
+  return {m.a, m.b, m.c, m.d, m.e, m.f};
+}
 
 void appendPath(cairo_t* cr, const Path& path) {
   const auto& pts = path.points();
   std::size_t i = 0;
   for (auto v : path.verbs()) {
     switch (v) {
-      case Path::Verb::Move: cairo_move_to(cr, pts[i].x, pts[i].y), ++i; break;
-      case Path::Verb::Line: cairo_line_to(cr, pts[i].x, pts[i].y), ++i; break;
+      case Path::Verb::Move:
+        cairo_move_to(cr, pts[i].x, pts[i].y), ++i;
+        break;
+      case Path::Verb::Line:
+        cairo_line_to(cr, pts[i].x, pts[i].y), ++i;
+        break;
       case Path::Verb::Cubic:
-        cairo_curve_to(cr, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x, pts[i + 2].y);
+        cairo_curve_to(cr, pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y, pts[i + 2].x,
+                       pts[i + 2].y);
         i += 3;
         break;
-      case Path::Verb::Close: cairo_close_path(cr); break;
+      case Path::Verb::Close:
+        cairo_close_path(cr);
+        break;
     }
   }
 }
@@ -78,17 +87,26 @@ PixelRect pixelsOf(const Rect& r) {
 }
 
 bool geometricShadow(Kind k) {
-  return k == Kind::Frame || k == Kind::Rect || k == Kind::Ellipse || k == Kind::Polygon || k == Kind::Note;
+  return k == Kind::Frame || k == Kind::Rect || k == Kind::Ellipse || k == Kind::Polygon ||
+         k == Kind::Note;
 }
 
 bool hasShape(const Layer& l) {
   switch (l.kind) {
-    case Kind::Frame: case Kind::Rect: case Kind::Ellipse: case Kind::Polygon: case Kind::Note:
+    case Kind::Frame:
+    case Kind::Rect:
+    case Kind::Ellipse:
+    case Kind::Polygon:
+    case Kind::Note:
       return true;
-    case Kind::Path: return l.path.has_value();
-    case Kind::Icon: return !l.glyph && l.path.has_value();
-    case Kind::Group: return l.boolOp.has_value();
-    case Kind::Text: return false;
+    case Kind::Path:
+      return l.path.has_value();
+    case Kind::Icon:
+      return !l.glyph && l.path.has_value();
+    case Kind::Group:
+      return l.boolOp.has_value();
+    case Kind::Text:
+      return false;
   }
   return false;
 }
@@ -200,7 +218,8 @@ class Painter {
   }
 
   // Places an offscreen image back at its device region.
-  void placeImage(cairo_surface_t* img, const PixelRect& region, double scale, cairo_operator_t op, double alpha) {
+  void placeImage(cairo_surface_t* img, const PixelRect& region, double scale, cairo_operator_t op,
+                  double alpha) {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_translate(cr_, region.x, region.y);
@@ -281,7 +300,8 @@ class Painter {
   }
 
   // The linear blend modes, on the pixels of the current (image) target.
-  void blendOntoTarget(cairo_surface_t* src, const PixelRect& region, BlendMode mode, double opacity) {
+  void blendOntoTarget(cairo_surface_t* src, const PixelRect& region, BlendMode mode,
+                       double opacity) {
     cairo_surface_t* target = cairo_get_group_target(cr_);
     double ox, oy;
     cairo_surface_get_device_offset(target, &ox, &oy);
@@ -318,7 +338,8 @@ class Painter {
   void backdropBlur(const Layer& l) {
     // Reading what is below needs pixels; PDF and SVG have none to read.
     if (!isImageTarget(cr_) || o_.vector) return;
-    Path shape = hasShape(l) ? shapeOf(l) : geometry::roundedRect({0, 0, l.box.width, l.box.height}, l.radius);
+    Path shape = hasShape(l) ? shapeOf(l)
+                             : geometry::roundedRect({0, 0, l.box.width, l.box.height}, l.radius);
     double sigma = l.backgroundBlur / 2 * deviceScale(cr_);
     Rect device = toDevice(cr_, {0, 0, l.box.width, l.box.height});
     PixelRect region = regionFor(device.outset(sigma * 3), 0);
@@ -432,8 +453,10 @@ class Painter {
 
   void fillShape(const Layer& l, const Path& shape) {
     if (l.fills.empty()) return;
-    cairo_fill_rule_t rule = l.path && l.path->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
-    bool blends = std::any_of(l.fills.begin(), l.fills.end(), [](const Paint& p) { return p.blend != BlendMode::Normal; });
+    cairo_fill_rule_t rule =
+        l.path && l.path->evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING;
+    bool blends = std::any_of(l.fills.begin(), l.fills.end(),
+                              [](const Paint& p) { return p.blend != BlendMode::Normal; });
     // Paints that blend mix with the paints below them only, not with what
     // lies behind the layer (background-blend-mode).
     if (blends) cairo_push_group(cr_);
@@ -535,12 +558,15 @@ class Painter {
     cairo_get_matrix(cr_, &m);
     double fx = std::floor(m.x0), fy = std::floor(m.y0);
     // The device origin's fraction of a pixel, to an eighth.
-    int px = static_cast<int>(std::lround((m.x0 - fx) * 8)), py = static_cast<int>(std::lround((m.y0 - fy) * 8));
+    int px = static_cast<int>(std::lround((m.x0 - fx) * 8)),
+        py = static_cast<int>(std::lround((m.y0 - fy) * 8));
     char key[512];
-    std::snprintf(key, sizeof key, "%d|%.3f|%.3f|%.3f,%.3f,%.3f,%.3f|%.3f|%.3f,%.3f,%.1f,%d|%.3f|%.3f,%.3f|%.3f|%.5f,%.5f,%.5f,%.5f|%d,%d",
-                  static_cast<int>(l.kind), l.box.width, l.box.height, l.radius[0], l.radius[1], l.radius[2],
-                  l.radius[3], l.smoothing, l.innerRadius, l.startAngle, l.sweepAngle, l.sides, s.spread, s.x, s.y,
-                  s.blur, m.xx, m.yx, m.xy, m.yy, px, py);
+    std::snprintf(key, sizeof key,
+                  "%d|%.3f|%.3f|%.3f,%.3f,%.3f,%.3f|%.3f|%.3f,%.3f,%.1f,%d|%.3f|%.3f,%.3f|%.3f|%."
+                  "5f,%.5f,%.5f,%.5f|%d,%d",
+                  static_cast<int>(l.kind), l.box.width, l.box.height, l.radius[0], l.radius[1],
+                  l.radius[2], l.radius[3], l.smoothing, l.innerRadius, l.startAngle, l.sweepAngle,
+                  l.sides, s.spread, s.x, s.y, s.blur, m.xx, m.yx, m.xy, m.yy, px, py);
     int dx = 0, dy = 0;
     cairo_surface_t* mask = o_.shadowCache->find(key, dx, dy);
     if (!mask) {
@@ -562,8 +588,8 @@ class Painter {
       cairo_surface_destroy(mask);
       mask = o_.shadowCache->find(key, dx, dy);
     }
-    PixelRect at{static_cast<int>(fx) + dx, static_cast<int>(fy) + dy, cairo_image_surface_get_width(mask),
-                 cairo_image_surface_get_height(mask)};
+    PixelRect at{static_cast<int>(fx) + dx, static_cast<int>(fy) + dy,
+                 cairo_image_surface_get_width(mask), cairo_image_surface_get_height(mask)};
     placeMask(mask, at, 1, s.color);
     return true;
   }
@@ -581,7 +607,8 @@ class Painter {
     PixelRect region = regionFor(device, sigma * 3 + std::hypot(dx, dy));
     if (region.empty()) return;
     double scale = fitScale(region, blurScale(sigma));
-    cairo_surface_t* alpha = offscreen(region, scale, [&] { content(l, false); }, CAIRO_FORMAT_A8);
+    cairo_surface_t* alpha = offscreen(
+        region, scale, [&] { content(l, false); }, CAIRO_FORMAT_A8);
     gaussianBlur(alpha, sigma * scale);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
@@ -624,7 +651,12 @@ class Painter {
         int m = static_cast<int>(std::min(sigma * 3, 2048.0)) + 1;
         PixelRect grown{region.x - m, region.y - m, region.w + 2 * m, region.h + 2 * m};
         scale = fitScale(grown, scale);
-        cairo_surface_t* img = offscreen(grown, scale, [&] { drawShadow({0, 0, 0, 1}); }, CAIRO_FORMAT_A8);
+        cairo_surface_t* img = offscreen(
+            grown, scale,
+            [&] {
+              drawShadow({0, 0, 0, 1});
+            },
+            CAIRO_FORMAT_A8);
         gaussianBlur(img, sigma * scale);
         placeMask(img, grown, scale, s.color);
         cairo_surface_destroy(img);
@@ -753,9 +785,12 @@ class Painter {
   void sideStroke(const Layer& l) {
     const auto& s = *l.stroke.sides;  // top, right, bottom, left
     double w = l.box.width, h = l.box.height;
-    double f = l.stroke.align == StrokeAlign::Inner ? 0 : l.stroke.align == StrokeAlign::Center ? 0.5 : 1;
+    double f = l.stroke.align == StrokeAlign::Inner    ? 0
+               : l.stroke.align == StrokeAlign::Center ? 0.5
+                                                       : 1;
     Rect outer = Rect{0, 0, w, h}.outset(s[3] * f, s[0] * f, s[1] * f, s[2] * f);
-    Rect inner{outer.x + s[3], outer.y + s[0], outer.width - s[1] - s[3], outer.height - s[0] - s[2]};
+    Rect inner{outer.x + s[3], outer.y + s[0], outer.width - s[1] - s[3],
+               outer.height - s[0] - s[2]};
     geometry::Radii r = geometry::fitRadii({0, 0, w, h}, l.radius);
     geometry::Radii ro = r, ri = r;
     for (int i = 0; i < 4; ++i)
@@ -767,7 +802,8 @@ class Painter {
     cairo_save(cr_);
     cairo_new_path(cr_);
     appendPath(cr_, geometry::roundedRect(outer, ro, l.smoothing));
-    if (inner.width > 0 && inner.height > 0) appendPath(cr_, geometry::roundedRect(inner, ri, l.smoothing));
+    if (inner.width > 0 && inner.height > 0)
+      appendPath(cr_, geometry::roundedRect(inner, ri, l.smoothing));
     for (const auto& p : l.stroke.paints) fillWithPaint(cr_, p, w, h, o_, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_new_path(cr_);
     cairo_restore(cr_);
@@ -853,7 +889,9 @@ class Painter {
 
 }  // namespace
 
-ShadowCache::~ShadowCache() { clear(); }
+ShadowCache::~ShadowCache() {
+  clear();
+}
 
 cairo_surface_t* ShadowCache::find(const std::string& key, int& dx, int& dy) {
   auto it = entries_.find(key);
@@ -871,7 +909,8 @@ void ShadowCache::put(const std::string& key, cairo_surface_t* mask, int dx, int
   }
   e.mask = cairo_surface_reference(mask);
   e.dx = dx, e.dy = dy;
-  e.bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) * cairo_image_surface_get_height(mask);
+  e.bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) *
+            cairo_image_surface_get_height(mask);
   e.lastUse = frame_;
   bytes_ += e.bytes;
 }
@@ -914,10 +953,12 @@ void computeVisualBounds(Layer& l) {
     if (!g.path.empty()) local = local.united(g.path.transformed(g.toBox).bounds());
   }
   if (l.stroke.visible()) {
-    double sw = l.stroke.sides ? std::max({(*l.stroke.sides)[0], (*l.stroke.sides)[1], (*l.stroke.sides)[2],
-                                           (*l.stroke.sides)[3]})
+    double sw = l.stroke.sides ? std::max({(*l.stroke.sides)[0], (*l.stroke.sides)[1],
+                                           (*l.stroke.sides)[2], (*l.stroke.sides)[3]})
                                : l.stroke.width;
-    double grow = l.stroke.align == StrokeAlign::Outer ? sw : l.stroke.align == StrokeAlign::Center ? sw / 2 : 0;
+    double grow = l.stroke.align == StrokeAlign::Outer    ? sw
+                  : l.stroke.align == StrokeAlign::Center ? sw / 2
+                                                          : 0;
     if (l.path) grow = std::max(grow, sw * 4);  // caps, joins and markers
     local = local.outset(grow);
   }

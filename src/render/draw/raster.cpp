@@ -19,7 +19,8 @@ void boxLine(const std::uint8_t* in, std::uint8_t* out, int n, int size, int off
     for (int c = 0; c < Channels; ++c) sum[c] += in[k * Channels + c];
   for (int i = 0; i < n; ++i) {
     std::uint8_t* o = out + i * Channels;
-    for (int c = 0; c < Channels; ++c) o[c] = static_cast<std::uint8_t>((sum[c] * inv + (1u << 23)) >> 24);
+    for (int c = 0; c < Channels; ++c)
+      o[c] = static_cast<std::uint8_t>((sum[c] * inv + (1u << 23)) >> 24);
     int leaving = i - offset, entering = i - offset + size;
     if (entering < n)
       for (int c = 0; c < Channels; ++c) sum[c] += in[entering * Channels + c];
@@ -29,8 +30,8 @@ void boxLine(const std::uint8_t* in, std::uint8_t* out, int n, int size, int off
 }
 
 // The same down whole columns at once, row by row, so memory is read in order.
-void boxColumns(const std::uint8_t* in, std::uint8_t* out, int values, int h, std::ptrdiff_t stride, int size,
-                int offset, std::vector<std::uint32_t>& sums) {
+void boxColumns(const std::uint8_t* in, std::uint8_t* out, int values, int h, std::ptrdiff_t stride,
+                int size, int offset, std::vector<std::uint32_t>& sums) {
   const std::uint32_t inv = (1u << 24) / static_cast<std::uint32_t>(size);
   sums.assign(static_cast<std::size_t>(values), 0);
   for (int k = std::max(0, -offset), end = std::min(h, size - offset); k < end; ++k) {
@@ -39,7 +40,8 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int values, int h, st
   }
   for (int y = 0; y < h; ++y) {
     std::uint8_t* o = out + y * stride;
-    for (int v = 0; v < values; ++v) o[v] = static_cast<std::uint8_t>((sums[v] * inv + (1u << 23)) >> 24);
+    for (int v = 0; v < values; ++v)
+      o[v] = static_cast<std::uint8_t>((sums[v] * inv + (1u << 23)) >> 24);
     int leaving = y - offset, entering = y - offset + size;
     if (entering < h) {
       const std::uint8_t* row = in + entering * stride;
@@ -52,9 +54,13 @@ void boxColumns(const std::uint8_t* in, std::uint8_t* out, int values, int h, st
   }
 }
 
-inline double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+inline double clamp01(double v) {
+  return v < 0 ? 0 : v > 1 ? 1 : v;
+}
 
-double lum(double r, double g, double b) { return 0.3 * r + 0.59 * g + 0.11 * b; }
+double lum(double r, double g, double b) {
+  return 0.3 * r + 0.59 * g + 0.11 * b;
+}
 
 void clipColor(double& r, double& g, double& b) {
   double l = lum(r, g, b);
@@ -63,7 +69,8 @@ void clipColor(double& r, double& g, double& b) {
     r = l + (r - l) * l / (l - n), g = l + (g - l) * l / (l - n), b = l + (b - l) * l / (l - n);
   }
   if (x > 1) {
-    r = l + (r - l) * (1 - l) / (x - l), g = l + (g - l) * (1 - l) / (x - l), b = l + (b - l) * (1 - l) / (x - l);
+    r = l + (r - l) * (1 - l) / (x - l), g = l + (g - l) * (1 - l) / (x - l),
+    b = l + (b - l) * (1 - l) / (x - l);
   }
 }
 
@@ -73,7 +80,9 @@ void setLum(double& r, double& g, double& b, double l) {
   clipColor(r, g, b);
 }
 
-double sat(double r, double g, double b) { return std::max({r, g, b}) - std::min({r, g, b}); }
+double sat(double r, double g, double b) {
+  return std::max({r, g, b}) - std::min({r, g, b});
+}
 
 void setSat(double& r, double& g, double& b, double s) {
   double* c[3] = {&r, &g, &b};
@@ -92,12 +101,18 @@ void setSat(double& r, double& g, double& b, double s) {
 
 double separable(BlendMode mode, double cb, double cs) {
   switch (mode) {
-    case BlendMode::Normal: return cs;
-    case BlendMode::Multiply: return cb * cs;
-    case BlendMode::Screen: return cb + cs - cb * cs;
-    case BlendMode::Overlay: return separable(BlendMode::HardLight, cs, cb);
-    case BlendMode::Darken: return std::min(cb, cs);
-    case BlendMode::Lighten: return std::max(cb, cs);
+    case BlendMode::Normal:
+      return cs;
+    case BlendMode::Multiply:
+      return cb * cs;
+    case BlendMode::Screen:
+      return cb + cs - cb * cs;
+    case BlendMode::Overlay:
+      return separable(BlendMode::HardLight, cs, cb);
+    case BlendMode::Darken:
+      return std::min(cb, cs);
+    case BlendMode::Lighten:
+      return std::max(cb, cs);
     case BlendMode::ColorDodge:
       if (cb == 0) return 0;
       if (cs >= 1) return 1;
@@ -113,11 +128,16 @@ double separable(BlendMode mode, double cb, double cs) {
       double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
       return cb + (2 * cs - 1) * (d - cb);
     }
-    case BlendMode::Difference: return std::abs(cb - cs);
-    case BlendMode::Exclusion: return cb + cs - 2 * cb * cs;
-    case BlendMode::LinearBurn: return std::max(0.0, cb + cs - 1);
-    case BlendMode::LinearDodge: return std::min(1.0, cb + cs);
-    default: return cs;
+    case BlendMode::Difference:
+      return std::abs(cb - cs);
+    case BlendMode::Exclusion:
+      return cb + cs - 2 * cb * cs;
+    case BlendMode::LinearBurn:
+      return std::max(0.0, cb + cs - 1);
+    case BlendMode::LinearDodge:
+      return std::min(1.0, cb + cs);
+    default:
+      return cs;
   }
 }
 
@@ -157,8 +177,10 @@ void gaussianBlur(cairo_surface_t* image, double sigma) {
   std::uint8_t* b = tmp.data();
   for (int pass = 0; pass < 3; ++pass) {
     for (int y = 0; y < h; ++y) {
-      if (alphaOnly) boxLine<1>(a + y * stride, b + y * stride, w, sizes[pass], offsets[pass]);
-      else boxLine<4>(a + y * stride, b + y * stride, w, sizes[pass], offsets[pass]);
+      if (alphaOnly)
+        boxLine<1>(a + y * stride, b + y * stride, w, sizes[pass], offsets[pass]);
+      else
+        boxLine<4>(a + y * stride, b + y * stride, w, sizes[pass], offsets[pass]);
     }
     std::swap(a, b);
   }
@@ -168,7 +190,8 @@ void gaussianBlur(cairo_surface_t* image, double sigma) {
     std::swap(a, b);
   }
   if (a != data)
-    for (int y = 0; y < h; ++y) std::copy_n(a + y * stride, static_cast<std::size_t>(w) * channels, data + y * stride);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(a + y * stride, static_cast<std::size_t>(w) * channels, data + y * stride);
   cairo_surface_mark_dirty(image);
 }
 
@@ -178,24 +201,42 @@ bool cairoHasOperator(BlendMode mode) {
 
 cairo_operator_t cairoOperator(BlendMode mode) {
   switch (mode) {
-    case BlendMode::Normal: return CAIRO_OPERATOR_OVER;
-    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
-    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
-    case BlendMode::LinearBurn: return CAIRO_OPERATOR_MULTIPLY;  // nearest Cairo has
-    case BlendMode::ColorBurn: return CAIRO_OPERATOR_COLOR_BURN;
-    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
-    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
-    case BlendMode::LinearDodge: return CAIRO_OPERATOR_ADD;
-    case BlendMode::ColorDodge: return CAIRO_OPERATOR_COLOR_DODGE;
-    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
-    case BlendMode::SoftLight: return CAIRO_OPERATOR_SOFT_LIGHT;
-    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
-    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
-    case BlendMode::Exclusion: return CAIRO_OPERATOR_EXCLUSION;
-    case BlendMode::Hue: return CAIRO_OPERATOR_HSL_HUE;
-    case BlendMode::Saturation: return CAIRO_OPERATOR_HSL_SATURATION;
-    case BlendMode::Color: return CAIRO_OPERATOR_HSL_COLOR;
-    case BlendMode::Luminosity: return CAIRO_OPERATOR_HSL_LUMINOSITY;
+    case BlendMode::Normal:
+      return CAIRO_OPERATOR_OVER;
+    case BlendMode::Darken:
+      return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Multiply:
+      return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::LinearBurn:
+      return CAIRO_OPERATOR_MULTIPLY;  // nearest Cairo has
+    case BlendMode::ColorBurn:
+      return CAIRO_OPERATOR_COLOR_BURN;
+    case BlendMode::Lighten:
+      return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::Screen:
+      return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::LinearDodge:
+      return CAIRO_OPERATOR_ADD;
+    case BlendMode::ColorDodge:
+      return CAIRO_OPERATOR_COLOR_DODGE;
+    case BlendMode::Overlay:
+      return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::SoftLight:
+      return CAIRO_OPERATOR_SOFT_LIGHT;
+    case BlendMode::HardLight:
+      return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Difference:
+      return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Exclusion:
+      return CAIRO_OPERATOR_EXCLUSION;
+    case BlendMode::Hue:
+      return CAIRO_OPERATOR_HSL_HUE;
+    case BlendMode::Saturation:
+      return CAIRO_OPERATOR_HSL_SATURATION;
+    case BlendMode::Color:
+      return CAIRO_OPERATOR_HSL_COLOR;
+    case BlendMode::Luminosity:
+      return CAIRO_OPERATOR_HSL_LUMINOSITY;
   }
   return CAIRO_OPERATOR_OVER;
 }
@@ -204,13 +245,14 @@ void blendInto(cairo_surface_t* backdrop, cairo_surface_t* source, BlendMode mod
   cairo_surface_flush(backdrop);
   cairo_surface_flush(source);
   int w = std::min(cairo_image_surface_get_width(backdrop), cairo_image_surface_get_width(source));
-  int h = std::min(cairo_image_surface_get_height(backdrop), cairo_image_surface_get_height(source));
+  int h =
+      std::min(cairo_image_surface_get_height(backdrop), cairo_image_surface_get_height(source));
   int bs = cairo_image_surface_get_stride(backdrop), ss = cairo_image_surface_get_stride(source);
   std::uint8_t* bd = cairo_image_surface_get_data(backdrop);
   const std::uint8_t* sd = cairo_image_surface_get_data(source);
   if (!bd || !sd) return;
-  bool nonSeparable = mode == BlendMode::Hue || mode == BlendMode::Saturation || mode == BlendMode::Color ||
-                      mode == BlendMode::Luminosity;
+  bool nonSeparable = mode == BlendMode::Hue || mode == BlendMode::Saturation ||
+                      mode == BlendMode::Color || mode == BlendMode::Luminosity;
   for (int y = 0; y < h; ++y) {
     auto* brow = reinterpret_cast<std::uint32_t*>(bd + static_cast<std::ptrdiff_t>(y) * bs);
     auto* srow = reinterpret_cast<const std::uint32_t*>(sd + static_cast<std::ptrdiff_t>(y) * ss);
@@ -221,10 +263,13 @@ void blendInto(cairo_surface_t* backdrop, cairo_surface_t* source, BlendMode mod
       std::uint32_t b = brow[x];
       double ab = (b >> 24) / 255.0;
       // Straight colours.
-      double sr = ((s >> 16) & 255) / 255.0 / as, sg = ((s >> 8) & 255) / 255.0 / as, sb = (s & 255) / 255.0 / as;
-      double br = ab > 0 ? ((b >> 16) & 255) / 255.0 / ab : 0, bg = ab > 0 ? ((b >> 8) & 255) / 255.0 / ab : 0,
+      double sr = ((s >> 16) & 255) / 255.0 / as, sg = ((s >> 8) & 255) / 255.0 / as,
+             sb = (s & 255) / 255.0 / as;
+      double br = ab > 0 ? ((b >> 16) & 255) / 255.0 / ab : 0,
+             bg = ab > 0 ? ((b >> 8) & 255) / 255.0 / ab : 0,
              bb = ab > 0 ? (b & 255) / 255.0 / ab : 0;
-      sr = clamp01(sr), sg = clamp01(sg), sb = clamp01(sb), br = clamp01(br), bg = clamp01(bg), bb = clamp01(bb);
+      sr = clamp01(sr), sg = clamp01(sg), sb = clamp01(sb), br = clamp01(br), bg = clamp01(bg),
+      bb = clamp01(bb);
       double mr, mg, mb;
       if (!nonSeparable) {
         mr = separable(mode, br, sr), mg = separable(mode, bg, sg), mb = separable(mode, bb, sb);
@@ -298,14 +343,18 @@ void adjustImage(cairo_surface_t* image, const std::array<double, 5>& adjust) {
       std::uint32_t p = row[x];
       double a = (p >> 24) / 255.0;
       if (a == 0) continue;
-      double r = ((p >> 16) & 255) / 255.0 / a, g = ((p >> 8) & 255) / 255.0 / a, b = (p & 255) / 255.0 / a;
+      double r = ((p >> 16) & 255) / 255.0 / a, g = ((p >> 8) & 255) / 255.0 / a,
+             b = (p & 255) / 255.0 / a;
       r *= exposure, g *= exposure, b *= exposure;
-      r = (r - 0.5) * contrast + 0.5, g = (g - 0.5) * contrast + 0.5, b = (b - 0.5) * contrast + 0.5;
+      r = (r - 0.5) * contrast + 0.5, g = (g - 0.5) * contrast + 0.5,
+      b = (b - 0.5) * contrast + 0.5;
       double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
       r = l + (r - l) * saturation, g = l + (g - l) * saturation, b = l + (b - l) * saturation;
       r += temperature, b -= temperature;
       g -= tint;
-      auto out = [&](double c) { return static_cast<std::uint32_t>(std::lround(clamp01(c) * a * 255)); };
+      auto out = [&](double c) {
+        return static_cast<std::uint32_t>(std::lround(clamp01(c) * a * 255));
+      };
       row[x] = (p & 0xff000000u) | (out(r) << 16) | (out(g) << 8) | out(b);
     }
   }
@@ -313,7 +362,8 @@ void adjustImage(cairo_surface_t* image, const std::array<double, 5>& adjust) {
 }
 
 cairo_surface_t* copyToImage(cairo_surface_t* src, int width, int height) {
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
+  cairo_surface_t* out =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
   cairo_t* cr = cairo_create(out);
   cairo_set_source_surface(cr, src, 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

@@ -21,6 +21,7 @@ struct Marker {
   bool filled = true;
 };
 // Marker shapes for a path's start and end, sized from the stroke width.
-std::vector<Marker> markersOf(const PathShape& shape, const geometry::Path& path, double strokeWidth);
+std::vector<Marker> markersOf(const PathShape& shape, const geometry::Path& path,
+                              double strokeWidth);
 
 }  // namespace vexa::draw

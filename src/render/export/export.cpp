@@ -22,7 +22,8 @@ void collectMedia(const Value& node, std::set<std::string>& out) {
 }
 
 // Hands the loader the media the layers paint with that the renderer lacks.
-void preload(render::Renderer& renderer, const std::vector<std::string>& keys, const MediaLoader& load) {
+void preload(render::Renderer& renderer, const std::vector<std::string>& keys,
+             const MediaLoader& load) {
   if (!load) return;
   std::set<std::string> wanted;
   for (const auto& key : keys)
@@ -48,15 +49,16 @@ std::optional<Rect> layerExportRect(const render::Renderer& renderer, const std:
   return exportRect(*node, box);
 }
 
-Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string& key, const ImageOptions& options,
-                                  const MediaLoader& load) {
+Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string& key,
+                                  const ImageOptions& options, const MediaLoader& load) {
   auto rect = layerExportRect(renderer, key);
   if (!rect || !(rect->width > 0) || !(rect->height > 0)) return fail(nothingToExport({key}));
   ExportedImage out;
   out.scale = options.scale;
   auto checked = checkExport(*rect, options.scale);
   if (!checked.ok()) {
-    if (!options.fitToLimits || !std::isfinite(options.scale) || !(options.scale > 0)) return fail(checked.error());
+    if (!options.fitToLimits || !std::isfinite(options.scale) || !(options.scale > 0))
+      return fail(checked.error());
     double fitted = fitScale(*rect, options.scale, kMaxSide, kMaxPixels);
     if (!(fitted >= 0.01)) return fail(checked.error());
     out.scale = fitted;
@@ -78,7 +80,9 @@ Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string&
 // inside that.
 namespace {
 constexpr double kVectorSide = 4'000'000;
-bool vectorSizeFits(const Rect& rect) { return rect.width <= kVectorSide && rect.height <= kVectorSide; }
+bool vectorSizeFits(const Rect& rect) {
+  return rect.width <= kVectorSide && rect.height <= kVectorSide;
+}
 }  // namespace
 
 Result<std::string> exportPdf(render::Renderer& renderer, const std::vector<std::string>& keys,
@@ -95,15 +99,17 @@ Result<std::string> exportPdf(render::Renderer& renderer, const std::vector<std:
   return renderer.renderPdf(pages, title);
 }
 
-Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key, const MediaLoader& load) {
+Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key,
+                              const MediaLoader& load) {
   auto rect = layerExportRect(renderer, key);
-  if (!rect || !(rect->width > 0) || !(rect->height > 0) || !vectorSizeFits(*rect)) return fail("SVG export failed");
+  if (!rect || !(rect->width > 0) || !(rect->height > 0) || !vectorSizeFits(*rect))
+    return fail("SVG export failed");
   preload(renderer, {key}, load);
   return renderer.renderSvg(key, *rect);
 }
 
-Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::string& key, double requestedScale,
-                                      const MediaLoader& load) {
+Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::string& key,
+                                      double requestedScale, const MediaLoader& load) {
   auto rect = layerExportRect(renderer, key);
   if (!rect || !(rect->width > 0) || !(rect->height > 0)) return fail(nothingToExport({key}));
   if (!std::isfinite(requestedScale) || !(requestedScale > 0))
@@ -122,8 +128,9 @@ Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::str
   return out;
 }
 
-Result<std::string> documentThumbnail(render::Renderer& renderer, const Value& document, const Libraries& libraries,
-                                      const Value& theme, int size, const MediaLoader& load) {
+Result<std::string> documentThumbnail(render::Renderer& renderer, const Value& document,
+                                      const Libraries& libraries, const Value& theme, int size,
+                                      const MediaLoader& load) {
   std::string page = pagesOf(document)[0]["id"].asString();
   std::optional<scene::SceneRoot> root;
   scene::SceneInput input;
@@ -163,8 +170,8 @@ std::string cleanFileName(const std::string& name, const std::string& fallback) 
   bool inBad = false, inSpace = false;
   for (std::size_t i = 0; i < name.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
-    bool bad = c < 0x20 || c == 0x7f || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-               c == '<' || c == '>' || c == '|';
+    bool bad = c < 0x20 || c == 0x7f || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
+               c == '"' || c == '<' || c == '>' || c == '|';
     bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     // Line and tab characters are both control characters and white space:
     // as in the browser's rules, the control-character rule comes first.

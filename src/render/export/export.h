@@ -18,11 +18,13 @@ namespace vexa::exporting {
 // Brings the media a picture needs into the renderer (the caller knows where
 // files and assets live). Called with the keys the layers use that the
 // renderer does not have yet.
-using MediaLoader = std::function<void(render::Renderer& renderer, const std::vector<std::string>& keys)>;
+using MediaLoader =
+    std::function<void(render::Renderer& renderer, const std::vector<std::string>& keys)>;
 
 // The rectangle a layer's export covers: its drawn box (turned boxes by their
 // bounds) grown by its visual overflow. None when the key is not drawn.
-std::optional<geometry::Rect> layerExportRect(const render::Renderer& renderer, const std::string& key);
+std::optional<geometry::Rect> layerExportRect(const render::Renderer& renderer,
+                                              const std::string& key);
 
 // Media keys the layer and its descendants paint with.
 std::vector<std::string> mediaKeysOf(const render::Renderer& renderer, const std::string& key);
@@ -42,23 +44,25 @@ struct ExportedImage {
 };
 // The layer alone as a picture; refuses with the exact sentences of the limits
 // ("Nothing to export: …" when it has no size or is not drawn).
-Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string& key, const ImageOptions& options,
-                                  const MediaLoader& load = {});
+Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string& key,
+                                  const ImageOptions& options, const MediaLoader& load = {});
 // One page per layer; "PDF export failed" when none of them is drawn.
 Result<std::string> exportPdf(render::Renderer& renderer, const std::vector<std::string>& keys,
                               const std::string& title, const MediaLoader& load = {});
 // The layer in its export rectangle; "SVG export failed" when it is not drawn.
-Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key, const MediaLoader& load = {});
+Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key,
+                              const MediaLoader& load = {});
 
 // An agent's look at a layer: PNG fitted into 1568 px a side and 1,150,000 px.
-Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::string& key, double requestedScale = 2,
-                                      const MediaLoader& load = {});
+Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::string& key,
+                                      double requestedScale = 2, const MediaLoader& load = {});
 
 // The first visible top-level layer of the document's first page, alone at the
 // origin in a temporary scene (the renderer's scene is stashed and restored
 // whatever happens), scaled so that its longer side is at most `size`, as PNG.
-Result<std::string> documentThumbnail(render::Renderer& renderer, const Value& document, const Libraries& libraries,
-                                      const Value& theme, int size = 480, const MediaLoader& load = {});
+Result<std::string> documentThumbnail(render::Renderer& renderer, const Value& document,
+                                      const Libraries& libraries, const Value& theme,
+                                      int size = 480, const MediaLoader& load = {});
 
 // A layer's or document's name made fit for a file name: runs of \ / : * ? " < >
 // | and control characters become "-", white space runs one space, spaces,

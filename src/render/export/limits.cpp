@@ -15,12 +15,17 @@ namespace {
 // Effect sizes as the drawing takes them: within its coordinate range, so
 // the rectangle holds what is drawn and stays finite.
 double num(const Value& v, double fallback = 0) {
-  return v.isNumber() && std::isfinite(v.asNumber()) ? draw::clampCoordinate(v.asNumber()) : fallback;
+  return v.isNumber() && std::isfinite(v.asNumber()) ? draw::clampCoordinate(v.asNumber())
+                                                     : fallback;
 }
 
-std::string text(double n) { return js::numberToString(n); }
+std::string text(double n) {
+  return js::numberToString(n);
+}
 
-double floorTo(double v, double step) { return std::floor(v / step + 1e-9) * step; }
+double floorTo(double v, double step) {
+  return std::floor(v / step + 1e-9) * step;
+}
 
 }  // namespace
 
@@ -31,8 +36,10 @@ Rect exportRect(const Value& node, const Rect& box) {
     double width = num(node["strokeWidth"], 1);
     for (const Value& w : node["strokeSides"].asArray()) width = std::max(width, num(w));
     const std::string& align = node["strokeAlign"].asString();
-    if (align == "outer" || align == "outside") stroke = width;
-    else if (align != "inner" && align != "inside") stroke = width / 2;
+    if (align == "outer" || align == "outside")
+      stroke = width;
+    else if (align != "inner" && align != "inside")
+      stroke = width / 2;
   }
   out = out.outset(std::max(0.0, stroke));
   for (const Value& s : node["shadows"].asArray()) {
@@ -59,26 +66,30 @@ PixelSize pixelSize(const Rect& rect, double scale) {
 }
 
 bool fitsLimits(PixelSize s, int maxSide, double maxPixels) {
-  return s.width <= maxSide && s.height <= maxSide && static_cast<double>(s.width) * s.height <= maxPixels;
+  return s.width <= maxSide && s.height <= maxSide &&
+         static_cast<double>(s.width) * s.height <= maxPixels;
 }
 
 Result<PixelSize> checkExport(const Rect& rect, double scale) {
   if (!std::isfinite(scale) || !(scale > 0))
-    return fail("Export scale " + text(scale) + " must be a number above 0 (1 = design size, 2 = retina).");
+    return fail("Export scale " + text(scale) +
+                " must be a number above 0 (1 = design size, 2 = retina).");
   PixelSize size = pixelSize(rect, scale);
   if (fitsLimits(size)) return size;
-  std::string limits = std::to_string(kMaxSide) + " px a side and " + text(kMaxPixels / 1e6) + " MP";
+  std::string limits =
+      std::to_string(kMaxSide) + " px a side and " + text(kMaxPixels / 1e6) + " MP";
   double t = floorTo(fitScale(rect, scale, kMaxSide, kMaxPixels), 0.01);
   while (t >= 0.01 && !fitsLimits(pixelSize(rect, t))) t = floorTo(t - 0.01, 0.01);
   if (t < 0.01) {
-    return fail("This layer is " + text(js::round(rect.width)) + "×" + text(js::round(rect.height)) +
+    return fail("This layer is " + text(js::round(rect.width)) + "×" +
+                text(js::round(rect.height)) +
                 ", too large to export as an image at any scale (the limit is " + limits +
                 "). Export a smaller part of it, or make it smaller.");
   }
   double mp = js::round(static_cast<double>(size.width) * size.height / 1e6 * 10) / 10;
   return fail("Export at scale " + text(scale) + " would be " + std::to_string(size.width) + "×" +
-              std::to_string(size.height) + " px (" + text(mp) + " MP); the limit is " + limits + ". Use scale " +
-              text(std::round(t * 100) / 100) + " or less.");
+              std::to_string(size.height) + " px (" + text(mp) + " MP); the limit is " + limits +
+              ". Use scale " + text(std::round(t * 100) / 100) + " or less.");
 }
 
 double fitScale(const Rect& rect, double requested, double longestSide, double maxPixels) {
@@ -88,7 +99,8 @@ double fitScale(const Rect& rect, double requested, double longestSide, double m
   double s = std::min(requested, direct);
   for (int i = 0; i < 10000 && s > 0; ++i) {
     PixelSize p = pixelSize(rect, s);
-    if (p.width <= longestSide && p.height <= longestSide && static_cast<double>(p.width) * p.height <= maxPixels)
+    if (p.width <= longestSide && p.height <= longestSide &&
+        static_cast<double>(p.width) * p.height <= maxPixels)
       break;
     s *= 0.999;
   }

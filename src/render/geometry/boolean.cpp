@@ -9,7 +9,9 @@
 namespace vexa::geometry {
 namespace {
 
-Geom::Point toGeom(Point p) { return {p.x, p.y}; }
+Geom::Point toGeom(Point p) {
+  return {p.x, p.y};
+}
 
 Geom::PathVector toGeom(const Path& path) {
   Geom::PathVector out;
@@ -40,7 +42,8 @@ Geom::PathVector toGeom(const Path& path) {
         break;
       case Path::Verb::Cubic:
         if (!open) begin(pts[i]);
-        current.appendNew<Geom::CubicBezier>(toGeom(pts[i]), toGeom(pts[i + 1]), toGeom(pts[i + 2]));
+        current.appendNew<Geom::CubicBezier>(toGeom(pts[i]), toGeom(pts[i + 1]),
+                                             toGeom(pts[i + 2]));
         i += 3;
         break;
       case Path::Verb::Close: {
@@ -78,15 +81,20 @@ Path fromGeom(const Geom::PathVector& pv) {
   return out;
 }
 
-std::optional<Geom::PathVector> combine(const Geom::PathVector& a, const Geom::PathVector& b, BooleanOp op) {
+std::optional<Geom::PathVector> combine(const Geom::PathVector& a, const Geom::PathVector& b,
+                                        BooleanOp op) {
   try {
     Geom::PathIntersectionGraph graph(a, b);
     if (!graph.valid()) return std::nullopt;
     switch (op) {
-      case BooleanOp::Union: return graph.getUnion();
-      case BooleanOp::Subtract: return graph.getAminusB();
-      case BooleanOp::Intersect: return graph.getIntersection();
-      case BooleanOp::Exclude: return graph.getXOR();
+      case BooleanOp::Union:
+        return graph.getUnion();
+      case BooleanOp::Subtract:
+        return graph.getAminusB();
+      case BooleanOp::Intersect:
+        return graph.getIntersection();
+      case BooleanOp::Exclude:
+        return graph.getXOR();
     }
   } catch (...) {
     // lib2geom reports degenerate input with its own exception types.

@@ -26,7 +26,7 @@ Affine Affine::rotate(double radians) {
 
 Affine Affine::after(const Affine& m) const {
   // (this ∘ m)(p) = this(m(p))
-  return {a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d,
+  return {a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
           b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
@@ -117,8 +117,10 @@ void unitArc(Path& path, const Affine& m, double start, double end) {
 void Path::arc(Point center, double rx, double ry, double start, double end) {
   Affine m{rx, 0, 0, ry, center.x, center.y};
   Point first = m.apply({std::cos(start), std::sin(start)});
-  if (verbs_.empty() || verbs_.back() == Verb::Close) moveTo(first);
-  else if (auto cur = currentPoint(); std::hypot(cur->x - first.x, cur->y - first.y) > 1e-9) lineTo(first);
+  if (verbs_.empty() || verbs_.back() == Verb::Close)
+    moveTo(first);
+  else if (auto cur = currentPoint(); std::hypot(cur->x - first.x, cur->y - first.y) > 1e-9)
+    lineTo(first);
   if (end != start) unitArc(*this, m, start, end);
 }
 
@@ -218,7 +220,8 @@ Rect Path::bounds() const {
         last = p;
         break;
       }
-      case Verb::Close: break;
+      case Verb::Close:
+        break;
     }
   }
   return {l, t, r - l, b - t};

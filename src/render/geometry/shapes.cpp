@@ -51,7 +51,8 @@ void corner(Path& path, Point k, Point u, Point v, double radius, double smoothi
   double b = (p - arcSection - c - d) / 3;
   double a = 2 * b;
   if (s > 0) {
-    path.cubicTo(add(k, u, -(p - a), v, 0), add(k, u, -(p - a - b), v, 0), add(k, u, -(d + arcSection), v, d));
+    path.cubicTo(add(k, u, -(p - a), v, 0), add(k, u, -(p - a - b), v, 0),
+                 add(k, u, -(d + arcSection), v, d));
   }
   // The circular part: centre at K − u·r + v·r, from the end of the first curve
   // to the start of the second.
@@ -95,13 +96,17 @@ Path roundedRect(const Rect& r, Radii radii, double smoothing) {
     // Plain circular corners with CSS's fitted radii.
     path.moveTo({r.x + radii[0], r.y});
     path.lineTo({r.right() - radii[1], r.y});
-    if (radii[1] > 0) path.arc({r.right() - radii[1], r.y + radii[1]}, radii[1], radii[1], -M_PI / 2, 0);
+    if (radii[1] > 0)
+      path.arc({r.right() - radii[1], r.y + radii[1]}, radii[1], radii[1], -M_PI / 2, 0);
     path.lineTo({r.right(), r.bottom() - radii[2]});
-    if (radii[2] > 0) path.arc({r.right() - radii[2], r.bottom() - radii[2]}, radii[2], radii[2], 0, M_PI / 2);
+    if (radii[2] > 0)
+      path.arc({r.right() - radii[2], r.bottom() - radii[2]}, radii[2], radii[2], 0, M_PI / 2);
     path.lineTo({r.x + radii[3], r.bottom()});
-    if (radii[3] > 0) path.arc({r.x + radii[3], r.bottom() - radii[3]}, radii[3], radii[3], M_PI / 2, M_PI);
+    if (radii[3] > 0)
+      path.arc({r.x + radii[3], r.bottom() - radii[3]}, radii[3], radii[3], M_PI / 2, M_PI);
     path.lineTo({r.x, r.y + radii[0]});
-    if (radii[0] > 0) path.arc({r.x + radii[0], r.y + radii[0]}, radii[0], radii[0], M_PI, 1.5 * M_PI);
+    if (radii[0] > 0)
+      path.arc({r.x + radii[0], r.y + radii[0]}, radii[0], radii[0], M_PI, 1.5 * M_PI);
     path.close();
     return path;
   }
@@ -184,7 +189,10 @@ Path polygonPath(const Rect& r, int sides, double radius) {
     double ax = prev.x - cur.x, ay = prev.y - cur.y, bx = next.x - cur.x, by = next.y - cur.y;
     double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
     if (la == 0 || lb == 0) {
-      if (i == 0) path.moveTo(cur); else path.lineTo(cur);
+      if (i == 0)
+        path.moveTo(cur);
+      else
+        path.lineTo(cur);
       continue;
     }
     ax /= la, ay /= la, bx /= lb, by /= lb;
@@ -193,7 +201,10 @@ Path polygonPath(const Rect& r, int sides, double radius) {
     double rr = std::min(radius, std::min(la, lb) / 2 * t);
     double dist = t == 0 ? 0 : rr / t;  // from the vertex to each tangent point
     Point p1{cur.x + ax * dist, cur.y + ay * dist}, p2{cur.x + bx * dist, cur.y + by * dist};
-    if (i == 0) path.moveTo(p1); else path.lineTo(p1);
+    if (i == 0)
+      path.moveTo(p1);
+    else
+      path.lineTo(p1);
     // Circle centre along the bisector.
     double mx = ax + bx, my = ay + by, ml = std::hypot(mx, my);
     if (ml == 0 || rr <= 0) {

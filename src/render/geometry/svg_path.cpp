@@ -42,7 +42,8 @@ class Reader {
     while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_, digits = true;
     if (i_ < s_.size() && s_[i_] == '.') {
       ++i_;
-      while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_, digits = true;
+      while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_])))
+        ++i_, digits = true;
     }
     if (!digits) {
       i_ = start;
@@ -164,8 +165,9 @@ ParsedPath parseSvgPath(std::string_view d) {
           if (!(ok = r.number(n))) break;
         if (!ok) break;
         char lc = static_cast<char>(std::toupper(static_cast<unsigned char>(lastCommand)));
-        Point c1 = (lc == 'C' || lc == 'S') ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                                            : current;
+        Point c1 = (lc == 'C' || lc == 'S')
+                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
+                       : current;
         Point c2{base.x + v[0], base.y + v[1]};
         current = {base.x + v[2], base.y + v[3]};
         path.cubicTo(c1, c2, current);
@@ -187,8 +189,9 @@ ParsedPath parseSvgPath(std::string_view d) {
         double x, y;
         if (!(ok = r.number(x) && r.number(y))) break;
         char lc = static_cast<char>(std::toupper(static_cast<unsigned char>(lastCommand)));
-        Point c = (lc == 'Q' || lc == 'T') ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                                           : current;
+        Point c = (lc == 'Q' || lc == 'T')
+                      ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
+                      : current;
         current = {base.x + x, base.y + y};
         path.quadTo(c, current);
         lastControl = c;
@@ -197,8 +200,8 @@ ParsedPath parseSvgPath(std::string_view d) {
       case 'A': {
         double rx, ry, rot, x, y;
         bool large, sweep;
-        if (!(ok = r.number(rx) && r.number(ry) && r.number(rot) && r.flag(large) && r.flag(sweep) &&
-                   r.number(x) && r.number(y)))
+        if (!(ok = r.number(rx) && r.number(ry) && r.number(rot) && r.flag(large) &&
+                   r.flag(sweep) && r.number(x) && r.number(y)))
           break;
         current = {base.x + x, base.y + y};
         path.arcTo(rx, ry, rot, large, sweep, current);
@@ -236,8 +239,14 @@ std::string toSvgPath(const Path& path) {
   for (auto v : path.verbs()) {
     if (!out.empty()) out += ' ';
     switch (v) {
-      case Path::Verb::Move: out += "M "; pt(pts[i++]); break;
-      case Path::Verb::Line: out += "L "; pt(pts[i++]); break;
+      case Path::Verb::Move:
+        out += "M ";
+        pt(pts[i++]);
+        break;
+      case Path::Verb::Line:
+        out += "L ";
+        pt(pts[i++]);
+        break;
       case Path::Verb::Cubic:
         out += "C ";
         pt(pts[i]);
@@ -247,7 +256,9 @@ std::string toSvgPath(const Path& path) {
         pt(pts[i + 2]);
         i += 3;
         break;
-      case Path::Verb::Close: out += 'Z'; break;
+      case Path::Verb::Close:
+        out += 'Z';
+        break;
     }
   }
   return out;

@@ -11,27 +11,39 @@ namespace {
 
 constexpr double kIconSize = 24;
 
-bool sameKey(const Engine*, double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool sameKey(const Engine*, double a, double b) {
+  return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 // Pins along one axis, the same for x and y.
 enum class Pin { Start, End, Both, Center, Scale };
 Pin pinOf(PinX p) {
   switch (p) {
-    case PinX::Left: return Pin::Start;
-    case PinX::Right: return Pin::End;
-    case PinX::LeftRight: return Pin::Both;
-    case PinX::Center: return Pin::Center;
-    case PinX::Scale: return Pin::Scale;
+    case PinX::Left:
+      return Pin::Start;
+    case PinX::Right:
+      return Pin::End;
+    case PinX::LeftRight:
+      return Pin::Both;
+    case PinX::Center:
+      return Pin::Center;
+    case PinX::Scale:
+      return Pin::Scale;
   }
   return Pin::Start;
 }
 Pin pinOf(PinY p) {
   switch (p) {
-    case PinY::Top: return Pin::Start;
-    case PinY::Bottom: return Pin::End;
-    case PinY::TopBottom: return Pin::Both;
-    case PinY::Center: return Pin::Center;
-    case PinY::Scale: return Pin::Scale;
+    case PinY::Top:
+      return Pin::Start;
+    case PinY::Bottom:
+      return Pin::End;
+    case PinY::TopBottom:
+      return Pin::Both;
+    case PinY::Center:
+      return Pin::Center;
+    case PinY::Scale:
+      return Pin::Scale;
   }
   return Pin::Start;
 }
@@ -161,7 +173,8 @@ Laid Engine::layout(const LayoutNode& n, double width, Height height, Mode mode,
     MeasureKey key{width, height.size ? *height.size : std::nan(""), height.definite};
     Memo& m = memo(n);
     for (const auto& [k, laid] : m.measured) {
-      if (k.width == key.width && sameKey(this, k.height, key.height) && k.definite == key.definite) return laid;
+      if (k.width == key.width && sameKey(this, k.height, key.height) && k.definite == key.definite)
+        return laid;
     }
     Laid laid = dispatch(n, width, height, mode, nullptr);
     memo(n).measured.push_back({key, laid});
@@ -199,7 +212,8 @@ Laid Engine::dispatch(const LayoutNode& n, double width, Height height, Mode mod
       return Laid{h, std::nullopt};
     }
     case NodeKind::Frame:
-      if (n.layout == LayoutKind::Row || n.layout == LayoutKind::Column) return layoutFlex(n, width, height, mode, out);
+      if (n.layout == LayoutKind::Row || n.layout == LayoutKind::Column)
+        return layoutFlex(n, width, height, mode, out);
       if (n.layout == LayoutKind::Grid) return layoutGrid(n, width, height, mode, out);
       return layoutFree(n, width, height, mode, out);
   }
@@ -228,8 +242,8 @@ Laid Engine::layoutText(const LayoutNode& n, double width, Height height) {
   return Laid{h, insetTop(n) + offset + m.baseline};
 }
 
-Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeight, double refWidth, double refHeight,
-                      bool pins) {
+Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeight, double refWidth,
+                      double refHeight, bool pins) {
   if (c.kind == NodeKind::Group) {
     Box b = planGroup(*this, c).bounds;
     b.x += c.x;
@@ -252,7 +266,8 @@ Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeig
   }
   b.width = clampSize(b.width, c.minWidth, c.maxWidth);
 
-  if (pins) pinAxis(pinOf(c.pinX), c.x, parentWidth, refWidth, c.minWidth, c.maxWidth, b.x, b.width);
+  if (pins)
+    pinAxis(pinOf(c.pinX), c.x, parentWidth, refWidth, c.minWidth, c.maxWidth, b.x, b.width);
 
   bool fillHeight = c.height.type == SizeType::Fill;
   if (c.height.type == SizeType::Fixed) {
@@ -265,11 +280,13 @@ Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeig
     b.height = layout(c, b.width, Height{}, Mode::Measure, nullptr).height;
   }
 
-  if (pins) pinAxis(pinOf(c.pinY), c.y, parentHeight, refHeight, c.minHeight, c.maxHeight, b.y, b.height);
+  if (pins)
+    pinAxis(pinOf(c.pinY), c.y, parentHeight, refHeight, c.minHeight, c.maxHeight, b.y, b.height);
   return b;
 }
 
-Laid Engine::placeChild(const LayoutNode& child, const Box& box, bool heightDefinite, Mode mode, LayoutBox* out) {
+Laid Engine::placeChild(const LayoutNode& child, const Box& box, bool heightDefinite, Mode mode,
+                        LayoutBox* out) {
   if (mode == Mode::Measure || !out) {
     return layout(child, box.width, Height{box.height, heightDefinite}, Mode::Measure, nullptr);
   }
@@ -279,14 +296,16 @@ Laid Engine::placeChild(const LayoutNode& child, const Box& box, bool heightDefi
   return laid;
 }
 
-Laid Engine::layoutFree(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out) {
+Laid Engine::layoutFree(const LayoutNode& n, double width, Height height, Mode mode,
+                        LayoutBox* out) {
   double left = n.strokeInset[3], top = n.strokeInset[0];
   double innerWidth = std::max(0.0, width - n.strokeInset[1] - n.strokeInset[3]);
   double h;
   if (height.size) {
     h = *height.size;
   } else if (n.height.type == SizeType::Fixed) {
-    h = clampSize(std::max(n.height.value, n.strokeInset[0] + n.strokeInset[2]), n.minHeight, n.maxHeight);
+    h = clampSize(std::max(n.height.value, n.strokeInset[0] + n.strokeInset[2]), n.minHeight,
+                  n.maxHeight);
   } else {
     double bottom = 0;
     for (const auto& c : n.children) {
@@ -323,7 +342,8 @@ Laid Engine::layoutGroup(const LayoutNode& g, double, Height, Mode mode, LayoutB
   return Laid{plan.bounds.height, std::nullopt};
 }
 
-void Engine::placeAbsolutes(const LayoutNode& n, double width, double height, Mode mode, LayoutBox* out) {
+void Engine::placeAbsolutes(const LayoutNode& n, double width, double height, Mode mode,
+                            LayoutBox* out) {
   if (mode != Mode::Final || !out) return;
   double innerWidth = std::max(0.0, width - n.strokeInset[1] - n.strokeInset[3]);
   double innerHeight = std::max(0.0, height - n.strokeInset[0] - n.strokeInset[2]);
@@ -345,7 +365,9 @@ void setWorld(LayoutBox& b, double parentX, double parentY) {
 
 class PangoMeasurer final : public TextMeasurer {
  public:
-  text::IntrinsicWidths widths(const text::TextBlock& block) const override { return text::intrinsicWidths(block); }
+  text::IntrinsicWidths widths(const text::TextBlock& block) const override {
+    return text::intrinsicWidths(block);
+  }
   text::TextMetrics measure(const text::TextBlock& block, double width) const override {
     return text::measureText(block, width);
   }
@@ -381,7 +403,9 @@ LayoutBox layoutRoot(const LayoutNode& root, const LayoutOptions& options) {
   width = clampSize(width, root.minWidth, root.maxWidth);
   Height height;
   if (root.height.type == SizeType::Fixed) {
-    height = {clampSize(std::max(root.height.value, verticalInset(root)), root.minHeight, root.maxHeight), true};
+    height = {
+        clampSize(std::max(root.height.value, verticalInset(root)), root.minHeight, root.maxHeight),
+        true};
   } else if (root.height.type == SizeType::Fill && root.fillHeight) {
     height = {clampSize(*root.fillHeight, root.minHeight, root.maxHeight), true};
   }
@@ -392,7 +416,8 @@ LayoutBox layoutRoot(const LayoutNode& root, const LayoutOptions& options) {
   return out;
 }
 
-std::vector<LayoutBox> layoutScene(const std::vector<LayoutNode>& roots, const LayoutOptions& options) {
+std::vector<LayoutBox> layoutScene(const std::vector<LayoutNode>& roots,
+                                   const LayoutOptions& options) {
   std::vector<LayoutBox> out;
   out.reserve(roots.size());
   for (const auto& r : roots) out.push_back(layoutRoot(r, options));
@@ -402,7 +427,8 @@ std::vector<LayoutBox> layoutScene(const std::vector<LayoutNode>& roots, const L
 namespace {
 void collect(const LayoutNode& n, const LayoutBox& b, std::vector<KeyedBox>& out) {
   if (!n.key.empty()) out.push_back({n.key, Box{b.worldX, b.worldY, b.box.width, b.box.height}});
-  for (size_t i = 0; i < n.children.size() && i < b.children.size(); i++) collect(n.children[i], b.children[i], out);
+  for (size_t i = 0; i < n.children.size() && i < b.children.size(); i++)
+    collect(n.children[i], b.children[i], out);
 }
 }  // namespace
 

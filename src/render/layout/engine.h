@@ -52,8 +52,12 @@ inline double horizontalInset(const LayoutNode& n) {
 inline double verticalInset(const LayoutNode& n) {
   return n.padding[0] + n.padding[2] + n.strokeInset[0] + n.strokeInset[2];
 }
-inline double insetLeft(const LayoutNode& n) { return n.padding[3] + n.strokeInset[3]; }
-inline double insetTop(const LayoutNode& n) { return n.padding[0] + n.strokeInset[0]; }
+inline double insetLeft(const LayoutNode& n) {
+  return n.padding[3] + n.strokeInset[3];
+}
+inline double insetTop(const LayoutNode& n) {
+  return n.padding[0] + n.strokeInset[0];
+}
 
 class Engine {
  public:
@@ -91,7 +95,8 @@ class Engine {
   // Places absolute children of a stack or grid and lays them out for good.
   void placeAbsolutes(const LayoutNode& n, double width, double height, Mode mode, LayoutBox* out);
   // Lays a child out for good (or measures it) at a box, recording the box.
-  Laid placeChild(const LayoutNode& child, const Box& box, bool heightDefinite, Mode mode, LayoutBox* out);
+  Laid placeChild(const LayoutNode& child, const Box& box, bool heightDefinite, Mode mode,
+                  LayoutBox* out);
 
  private:
   struct MeasureKey {

@@ -24,9 +24,9 @@ struct Item {
   double violation = 0;
 
   Align align = Align::Start;
-  bool stretch = false;         // auto cross size under align stretch
-  bool crossPercent = false;    // fill across with a maximum: 100 % of the container
-  double cross = 0;             // used cross size
+  bool stretch = false;       // auto cross size under align stretch
+  bool crossPercent = false;  // fill across with a maximum: 100 % of the container
+  double cross = 0;           // used cross size
   bool crossDefinite = false;
   std::optional<double> crossMin, crossMax;
   std::optional<double> baseline;
@@ -55,12 +55,14 @@ void resolveFlexible(std::vector<Item>& items, const Line& line, double availabl
   for (size_t i = line.begin; i < line.end; i++) {
     Item& it = items[i];
     double factor = growing ? it.grow : it.shrink;
-    it.frozen = factor == 0 || (growing && it.base > it.hypothetical) || (!growing && it.base < it.hypothetical);
+    it.frozen = factor == 0 || (growing && it.base > it.hypothetical) ||
+                (!growing && it.base < it.hypothetical);
     it.target = it.frozen ? it.hypothetical : it.base;
   }
   auto spaceLeft = [&] {
     double used = gaps;
-    for (size_t i = line.begin; i < line.end; i++) used += items[i].frozen ? items[i].target : items[i].base;
+    for (size_t i = line.begin; i < line.end; i++)
+      used += items[i].frozen ? items[i].target : items[i].base;
     return available - used;
   };
   double initialFree = spaceLeft();
@@ -109,7 +111,8 @@ void resolveFlexible(std::vector<Item>& items, const Line& line, double availabl
     for (size_t i = line.begin; i < line.end; i++) {
       Item& it = items[i];
       if (it.frozen) continue;
-      if (total == 0 || (total > 0 && it.violation > 0) || (total < 0 && it.violation < 0)) it.frozen = true;
+      if (total == 0 || (total > 0 && it.violation > 0) || (total < 0 && it.violation < 0))
+        it.frozen = true;
     }
   }
 }
@@ -117,13 +120,19 @@ void resolveFlexible(std::vector<Item>& items, const Line& line, double availabl
 // Lines are spread across a wrapping stack as items are along a line.
 Justify linesJustify(AlignContent alignContent) {
   switch (alignContent) {
-    case AlignContent::Center: return Justify::Center;
-    case AlignContent::End: return Justify::End;
-    case AlignContent::Between: return Justify::Between;
-    case AlignContent::Around: return Justify::Around;
-    case AlignContent::Evenly: return Justify::Evenly;
+    case AlignContent::Center:
+      return Justify::Center;
+    case AlignContent::End:
+      return Justify::End;
+    case AlignContent::Between:
+      return Justify::Between;
+    case AlignContent::Around:
+      return Justify::Around;
+    case AlignContent::Evenly:
+      return Justify::Evenly;
     case AlignContent::Start:
-    case AlignContent::Stretch: break;
+    case AlignContent::Stretch:
+      break;
   }
   return Justify::Start;
 }
@@ -189,7 +198,8 @@ MinMax Engine::flexContentWidths(const LayoutNode& n) {
   return w;
 }
 
-Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out) {
+Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode mode,
+                        LayoutBox* out) {
   const bool row = n.layout == LayoutKind::Row;
   const double innerWidth = std::max(0.0, width - horizontalInset(n));
   const double vInset = verticalInset(n);
@@ -219,10 +229,12 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     it.crossMax = row ? c.maxHeight : c.maxWidth;
     bool crossFill = crossSize.type == SizeType::Fill && c.kind != NodeKind::Group;
     it.crossPercent = crossFill && it.crossMax.has_value();
-    it.align = c.alignSelf ? *c.alignSelf : (crossFill && !it.crossPercent ? Align::Stretch : n.align);
+    it.align =
+        c.alignSelf ? *c.alignSelf : (crossFill && !it.crossPercent ? Align::Stretch : n.align);
     // Baseline alignment runs along lines of text, so only rows have it.
     if (!row && it.align == Align::Baseline) it.align = Align::Start;
-    bool crossAuto = c.kind == NodeKind::Group || crossSize.type == SizeType::Fit || (crossFill && !it.crossPercent);
+    bool crossAuto = c.kind == NodeKind::Group || crossSize.type == SizeType::Fit ||
+                     (crossFill && !it.crossPercent);
     it.stretch = it.align == Align::Stretch && crossAuto;
 
     double mainInset = row ? horizontalInset(c) : verticalInset(c);
@@ -385,7 +397,9 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     for (size_t i = line.begin; i < line.end; i++) {
       Item& it = items[i];
       if (it.stretch) {
-        it.cross = it.node->kind == NodeKind::Group ? it.cross : clampSize(line.cross, it.crossMin, it.crossMax);
+        it.cross = it.node->kind == NodeKind::Group
+                       ? it.cross
+                       : clampSize(line.cross, it.crossMin, it.crossMax);
         it.crossDefinite = true;
       }
       double free = line.cross - it.cross;
@@ -434,7 +448,8 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
   const double left = insetLeft(n), top = insetTop(n);
   for (size_t k = 0; k < items.size(); k++) {
     Item& it = items[k];
-    const Line& line = *std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return k >= l.begin && k < l.end; });
+    const Line& line = *std::find_if(lines.begin(), lines.end(),
+                                     [&](const Line& l) { return k >= l.begin && k < l.end; });
     Box box;
     bool definite;
     if (row) {
@@ -448,9 +463,12 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     std::optional<double> childBaseline;
     if (mode == Mode::Final && out) {
       childBaseline = placeChild(*it.node, box, definite, mode, &out->children[it.index]).baseline;
-    } else if (&line == &lines.front() && (!fallbackBaseline || (row && it.align == Align::Baseline && !baseline))) {
-      childBaseline = row ? it.baseline
-                          : layout(*it.node, box.width, Height{box.height, definite}, Mode::Measure, nullptr).baseline;
+    } else if (&line == &lines.front() &&
+               (!fallbackBaseline || (row && it.align == Align::Baseline && !baseline))) {
+      childBaseline =
+          row ? it.baseline
+              : layout(*it.node, box.width, Height{box.height, definite}, Mode::Measure, nullptr)
+                    .baseline;
     }
     if (&line == &lines.front()) {
       double itemBaseline = box.y + childBaseline.value_or(box.height);

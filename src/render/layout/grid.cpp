@@ -13,12 +13,14 @@ namespace {
 
 struct TrackState {
   TrackUnit unit = TrackUnit::Auto;
-  double flex = 0;    // fr tracks
+  double flex = 0;  // fr tracks
   double base = 0;
-  double limit = 0;   // growth limit
+  double limit = 0;  // growth limit
   bool infinite = true;
   bool flexible() const { return unit == TrackUnit::Fr; }
-  bool intrinsic() const { return unit == TrackUnit::Auto || unit == TrackUnit::Fr; }  // auto minimum
+  bool intrinsic() const {
+    return unit == TrackUnit::Auto || unit == TrackUnit::Fr;
+  }  // auto minimum
   bool autoMax() const { return unit == TrackUnit::Auto; }
 };
 
@@ -56,7 +58,8 @@ std::vector<TrackState> makeTracks(const std::vector<Track>& explicitTracks, int
   return tracks;
 }
 
-double spanSize(const std::vector<TrackState>& tracks, int start, int span, double gap, bool limits) {
+double spanSize(const std::vector<TrackState>& tracks, int start, int span, double gap,
+                bool limits) {
   double sum = gap * (span - 1);
   for (int i = start; i < start + span; i++) {
     const TrackState& t = tracks[i];
@@ -74,8 +77,8 @@ bool crossesFlexible(const std::vector<TrackState>& tracks, const SizingItem& it
 
 // Shares `extra` among the affected tracks equally, each up to its growth limit
 // first (when `capped`), then beyond; returns each track's increase.
-std::vector<double> share(const std::vector<TrackState>& tracks, const std::vector<int>& affected, double extra,
-                          bool capped) {
+std::vector<double> share(const std::vector<TrackState>& tracks, const std::vector<int>& affected,
+                          double extra, bool capped) {
   std::vector<double> increase(tracks.size(), 0);
   if (affected.empty() || extra <= 0) return increase;
   std::vector<int> open = affected;
@@ -137,8 +140,8 @@ double frSize(const std::vector<TrackState>& tracks, int start, int span, double
   }
 }
 
-void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& items, double gap, Constraint c,
-                double available) {
+void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& items, double gap,
+                Constraint c, double available) {
   // Items in one track that is not flexible.
   for (const auto& item : items) {
     if (item.span != 1 || crossesFlexible(tracks, item)) continue;
@@ -209,7 +212,8 @@ void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& 
       double extra = contributionFor(item, c) - spanSize(tracks, item.start, item.span, gap, false);
       if (extra <= 0) continue;
       for (int i : flexible) {
-        double part = flexSum >= 1 ? extra * tracks[i].flex / flexSum : extra / static_cast<double>(flexible.size());
+        double part = flexSum >= 1 ? extra * tracks[i].flex / flexSum
+                                   : extra / static_cast<double>(flexible.size());
         planned[i] = std::max(planned[i], part);
       }
     }
@@ -239,7 +243,8 @@ void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& 
     double free = freeSpace();
     std::vector<int> open;
     for (size_t i = 0; i < tracks.size(); i++) {
-      if (!tracks[i].flexible() && tracks[i].limit > tracks[i].base) open.push_back(static_cast<int>(i));
+      if (!tracks[i].flexible() && tracks[i].limit > tracks[i].base)
+        open.push_back(static_cast<int>(i));
     }
     while (free > 1e-9 && !open.empty()) {
       double each = free / static_cast<double>(open.size());
@@ -256,7 +261,8 @@ void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& 
 
   // Flexible tracks share what is left (definite), or take the largest fr
   // their items and sizes ask for (max-content).
-  bool anyFlexible = std::any_of(tracks.begin(), tracks.end(), [](const TrackState& t) { return t.flexible(); });
+  bool anyFlexible =
+      std::any_of(tracks.begin(), tracks.end(), [](const TrackState& t) { return t.flexible(); });
   if (anyFlexible && c != Constraint::MinContent) {
     double fr = 0;
     if (c == Constraint::Definite) {
@@ -396,12 +402,16 @@ Align cellAlign(const LayoutNode& n, const LayoutNode& c, bool horizontal) {
   if (size.type == SizeType::Fill && c.kind != NodeKind::Group) return Align::Stretch;
   if (horizontal) {
     switch (n.justify) {
-      case Justify::Start: return Align::Start;
-      case Justify::Center: return Align::Center;
-      case Justify::End: return Align::End;
+      case Justify::Start:
+        return Align::Start;
+      case Justify::Center:
+        return Align::Center;
+      case Justify::End:
+        return Align::End;
       // Distribution values are not item alignments: CSS drops the
       // declaration and items keep "normal", which stretches them.
-      default: return Align::Stretch;
+      default:
+        return Align::Stretch;
     }
   }
   return n.align;
@@ -412,7 +422,8 @@ Align cellAlign(const LayoutNode& n, const LayoutNode& c, bool horizontal) {
 namespace {
 
 // Column sizing inputs of the placed items.
-std::vector<SizingItem> columnItems(Engine& e, const LayoutNode& n, const std::vector<Placed>& placed,
+std::vector<SizingItem> columnItems(Engine& e, const LayoutNode& n,
+                                    const std::vector<Placed>& placed,
                                     const std::vector<TrackState>& tracks) {
   std::vector<SizingItem> items;
   for (const auto& p : placed) {
@@ -424,7 +435,8 @@ std::vector<SizingItem> columnItems(Engine& e, const LayoutNode& n, const std::v
     s.minContent = w.min;
     s.maxContent = w.max;
     bool flexibleSpan = false;
-    for (int i = p.col; i < p.col + p.colSpan; i++) flexibleSpan = flexibleSpan || tracks[i].flexible();
+    for (int i = p.col; i < p.col + p.colSpan; i++)
+      flexibleSpan = flexibleSpan || tracks[i].flexible();
     if (c.minWidth) {
       s.minimum = *c.minWidth;
     } else if (p.colSpan > 1 && flexibleSpan) {
@@ -454,7 +466,8 @@ MinMax Engine::gridContentWidths(const LayoutNode& n) {
   return out;
 }
 
-Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out) {
+Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode mode,
+                        LayoutBox* out) {
   const double innerWidth = std::max(0.0, width - horizontalInset(n));
   const double vInset = verticalInset(n);
   std::optional<double> boxHeight = height.size;
@@ -468,7 +481,8 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
   auto placed = place(n, columnCount, rowCount);
 
   auto columns = makeTracks(n.columns, columnCount);
-  sizeTracks(columns, columnItems(*this, n, placed, columns), n.gap, Constraint::Definite, innerWidth);
+  sizeTracks(columns, columnItems(*this, n, placed, columns), n.gap, Constraint::Definite,
+             innerWidth);
   std::vector<double> colStart(columnCount + 1, 0);
   for (int i = 0; i < columnCount; i++) colStart[i + 1] = colStart[i] + columns[i].base + n.gap;
 
@@ -495,8 +509,9 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     } else if (cell.alignX == Align::Stretch && c.kind != NodeKind::Group) {
       cell.width = clampSize(cell.areaWidth, c.minWidth, c.maxWidth);
     } else {
-      cell.width = c.kind == NodeKind::Group ? contentWidths(c).max
-                                             : clampSize(fitContentWidth(c, cell.areaWidth), c.minWidth, c.maxWidth);
+      cell.width = c.kind == NodeKind::Group
+                       ? contentWidths(c).max
+                       : clampSize(fitContentWidth(c, cell.areaWidth), c.minWidth, c.maxWidth);
     }
     Laid laid = layout(c, cell.width, Height{}, Mode::Measure, nullptr);
     cell.contentHeight = laid.height;
@@ -506,7 +521,8 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     s.span = p.rowSpan;
     s.minContent = s.maxContent = laid.height;
     bool flexibleSpan = false;
-    for (int i = p.row; i < p.row + p.rowSpan; i++) flexibleSpan = flexibleSpan || rows[i].flexible();
+    for (int i = p.row; i < p.row + p.rowSpan; i++)
+      flexibleSpan = flexibleSpan || rows[i].flexible();
     if (c.minHeight) {
       s.minimum = *c.minHeight;
     } else if (p.rowSpan > 1 && flexibleSpan) {
@@ -518,8 +534,8 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
   }
   std::optional<double> innerHeight;
   if (boxHeight) innerHeight = std::max(0.0, *boxHeight - vInset);
-  sizeTracks(rows, rowItems, n.crossGap, innerHeight ? Constraint::Definite : Constraint::Indefinite,
-             innerHeight.value_or(0));
+  sizeTracks(rows, rowItems, n.crossGap,
+             innerHeight ? Constraint::Definite : Constraint::Indefinite, innerHeight.value_or(0));
   std::vector<double> rowStart(rowCount + 1, 0);
   for (int i = 0; i < rowCount; i++) rowStart[i + 1] = rowStart[i] + rows[i].base + n.crossGap;
 
@@ -549,7 +565,8 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     f.box.width = cell.width;
     bool fixedHeight = c.kind != NodeKind::Group && c.height.type == SizeType::Fixed;
     if (fixedHeight) {
-      f.box.height = clampSize(std::max(c.height.value, verticalInset(c)), c.minHeight, c.maxHeight);
+      f.box.height =
+          clampSize(std::max(c.height.value, verticalInset(c)), c.minHeight, c.maxHeight);
       f.definite = true;
     } else if (cell.alignY == Align::Stretch && c.kind != NodeKind::Group) {
       f.box.height = clampSize(areaHeight, c.minHeight, c.maxHeight);
@@ -557,11 +574,16 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     } else {
       f.box.height = cell.contentHeight;
     }
-    f.baseline = layout(c, f.box.width, Height{f.box.height, f.definite}, Mode::Measure, nullptr).baseline;
+    f.baseline =
+        layout(c, f.box.width, Height{f.box.height, f.definite}, Mode::Measure, nullptr).baseline;
     double freeX = cell.areaWidth - f.box.width;
-    double offsetX = cell.alignX == Align::Center ? freeX / 2 : cell.alignX == Align::End ? freeX : 0;
+    double offsetX = cell.alignX == Align::Center ? freeX / 2
+                     : cell.alignX == Align::End  ? freeX
+                                                  : 0;
     double freeY = areaHeight - f.box.height;
-    double offsetY = cell.alignY == Align::Center ? freeY / 2 : cell.alignY == Align::End ? freeY : 0;
+    double offsetY = cell.alignY == Align::Center ? freeY / 2
+                     : cell.alignY == Align::End  ? freeY
+                                                  : 0;
     f.box.x = insetLeft(n) + colStart[p.col] + offsetX;
     f.box.y = insetTop(n) + rowStart[p.row] + offsetY;
     if (cell.alignY == Align::Baseline) {
@@ -584,12 +606,14 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
         first = k;
       }
     }
-    if (first < placed.size()) baseline = finals[first].box.y + finals[first].baseline.value_or(finals[first].box.height);
+    if (first < placed.size())
+      baseline = finals[first].box.y + finals[first].baseline.value_or(finals[first].box.height);
   }
   if (mode == Mode::Final && out) {
     for (size_t k = 0; k < placed.size(); k++) {
       const Placed& p = placed[k];
-      placeChild(n.children[p.index], finals[k].box, finals[k].definite, mode, &out->children[p.index]);
+      placeChild(n.children[p.index], finals[k].box, finals[k].definite, mode,
+                 &out->children[p.index]);
     }
   }
   placeAbsolutes(n, width, finalHeight, mode, out);

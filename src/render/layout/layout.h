@@ -130,7 +130,8 @@ struct LayoutOptions {
 // Lays out one root: placed at its x, y on the canvas, sized by its own width
 // and height (fill uses its fill(N), else hugs).
 LayoutBox layoutRoot(const LayoutNode& root, const LayoutOptions& options = {});
-std::vector<LayoutBox> layoutScene(const std::vector<LayoutNode>& roots, const LayoutOptions& options = {});
+std::vector<LayoutBox> layoutScene(const std::vector<LayoutNode>& roots,
+                                   const LayoutOptions& options = {});
 
 // Every keyed node's world box ([x, y, width, height]) as `allBounds` gives
 // them; a key met twice keeps the first box.

@@ -146,8 +146,8 @@ std::array<double, 4> parsePadding(const Value& v) {
   if (a.size() == 2) return {at(0), at(1), at(0), at(1)};
   if (a.size() == 4) return {at(0), at(1), at(2), at(3)};
   if (v.isObject()) {
-    return {number(v["top"]).value_or(0), number(v["right"]).value_or(0), number(v["bottom"]).value_or(0),
-            number(v["left"]).value_or(0)};
+    return {number(v["top"]).value_or(0), number(v["right"]).value_or(0),
+            number(v["bottom"]).value_or(0), number(v["left"]).value_or(0)};
   }
   return {0, 0, 0, 0};
 }
@@ -158,7 +158,8 @@ NodeKind parseKind(const Value& node) {
   if (k == "text" || k == "note") return node["text"].isObject() ? NodeKind::Text : NodeKind::Frame;
   if (k == "icon") return NodeKind::Icon;
   if (k == "frame" || k == "instance" || k == "script" || k.empty()) {
-    return node["text"].isObject() && !node["children"].isArray() ? NodeKind::Text : NodeKind::Frame;
+    return node["text"].isObject() && !node["children"].isArray() ? NodeKind::Text
+                                                                  : NodeKind::Frame;
   }
   return NodeKind::Shape;
 }
@@ -167,9 +168,12 @@ NodeKind parseKind(const Value& node) {
 std::array<double, 4> strokeInside(const Value& node) {
   const Value& strokes = node["strokes"];
   if (strokes.isArray() && strokes.size() == 0) return {0, 0, 0, 0};
-  if (!strokes.isDefined() && !node["strokeWidth"].isDefined() && !node["strokeSides"].isDefined()) return {0, 0, 0, 0};
+  if (!strokes.isDefined() && !node["strokeWidth"].isDefined() && !node["strokeSides"].isDefined())
+    return {0, 0, 0, 0};
   std::string align = word(node["strokeAlign"]);
-  double share = align == "inner" || align == "inside" ? 1 : align == "outer" || align == "outside" ? 0 : 0.5;
+  double share = align == "inner" || align == "inside"    ? 1
+                 : align == "outer" || align == "outside" ? 0
+                                                          : 0.5;
   std::array<double, 4> sides{};
   const Value& perSide = node["strokeSides"];
   if (perSide.isArray() && perSide.size() == 4) {
@@ -232,7 +236,8 @@ LayoutNode parseLayoutNode(const Value& v) {
   n.reverseZ = v["reverseZ"].asBool();
   n.clip = v["clip"].asBool();
 
-  if (v["text"].isObject()) n.text = std::make_shared<const text::TextBlock>(text::parseTextBlock(v["text"]));
+  if (v["text"].isObject())
+    n.text = std::make_shared<const text::TextBlock>(text::parseTextBlock(v["text"]));
   for (const auto& child : v["children"].asArray()) n.children.push_back(parseLayoutNode(child));
   return n;
 }

@@ -11,7 +11,8 @@ namespace vexa::media {
 namespace {
 
 std::uint32_t be32(const unsigned char* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) |
+         p[3];
 }
 
 std::optional<ImageInfo> probeJpeg(std::string_view b) {
@@ -25,7 +26,8 @@ std::optional<ImageInfo> probeJpeg(std::string_view b) {
       continue;
     }
     std::size_t len = (std::size_t(p[i + 2]) << 8) | p[i + 3];
-    bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    bool sof =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (sof) {
       int h = (p[i + 5] << 8) | p[i + 6], w = (p[i + 7] << 8) | p[i + 8];
       if (w <= 0 || h <= 0) return std::nullopt;
@@ -53,7 +55,8 @@ cairo_surface_t* fromRgba(const unsigned char* pixels, int w, int h, int stride,
     for (int x = 0; x < w; ++x) {
       unsigned a = alpha ? in[x * bpp + 3] : 255;
       auto pm = [&](unsigned c) { return (c * a + 127) / 255; };
-      row[x] = (a << 24) | (pm(in[x * bpp]) << 16) | (pm(in[x * bpp + 1]) << 8) | pm(in[x * bpp + 2]);
+      row[x] =
+          (a << 24) | (pm(in[x * bpp]) << 16) | (pm(in[x * bpp + 1]) << 8) | pm(in[x * bpp + 2]);
     }
   }
   cairo_surface_mark_dirty(s);
@@ -83,16 +86,19 @@ cairo_surface_t* decodeWithPixbuf(std::string_view bytes, int level) {
   SizeRequest req{level};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &req);
   GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+                                    bytes.size(), &error);
   if (error) g_clear_error(&error);
   bool closed = gdk_pixbuf_loader_close(loader, &error);
   if (error) g_clear_error(&error);
   cairo_surface_t* out = nullptr;
   if (ok && closed) {
     GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pb && gdk_pixbuf_get_bits_per_sample(pb) == 8 && gdk_pixbuf_get_colorspace(pb) == GDK_COLORSPACE_RGB) {
-      out = fromRgba(gdk_pixbuf_read_pixels(pb), gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb),
-                     gdk_pixbuf_get_rowstride(pb), gdk_pixbuf_get_has_alpha(pb));
+    if (pb && gdk_pixbuf_get_bits_per_sample(pb) == 8 &&
+        gdk_pixbuf_get_colorspace(pb) == GDK_COLORSPACE_RGB) {
+      out =
+          fromRgba(gdk_pixbuf_read_pixels(pb), gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb),
+                   gdk_pixbuf_get_rowstride(pb), gdk_pixbuf_get_has_alpha(pb));
     }
   }
   g_object_unref(loader);
@@ -118,7 +124,8 @@ cairo_surface_t* decodeWebp(std::string_view bytes, int level) {
     return nullptr;
   }
   const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  cairo_surface_t* out = fromRgba(rgba.rgba, config.output.width, config.output.height, rgba.stride, true);
+  cairo_surface_t* out =
+      fromRgba(rgba.rgba, config.output.width, config.output.height, rgba.stride, true);
   WebPFreeDecBuffer(&config.output);
   return out;
 }
@@ -138,15 +145,16 @@ int levelFor(int naturalWidth, int naturalHeight, double neededWidth, double nee
   int level = limitLevel(naturalWidth, naturalHeight);
   // …then as small as still covers what is drawn.
   while (level < 12 && (naturalWidth >> (level + 1)) >= std::ceil(neededWidth) &&
-         (naturalHeight >> (level + 1)) >= std::ceil(neededHeight) && (naturalWidth >> (level + 1)) > 0 &&
-         (naturalHeight >> (level + 1)) > 0)
+         (naturalHeight >> (level + 1)) >= std::ceil(neededHeight) &&
+         (naturalWidth >> (level + 1)) > 0 && (naturalHeight >> (level + 1)) > 0)
     ++level;
   return level;
 }
 
 std::optional<ImageInfo> probeImage(std::string_view b) {
   const auto* p = reinterpret_cast<const unsigned char*>(b.data());
-  if (b.size() >= 24 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0) {
+  if (b.size() >= 24 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0 &&
+      std::memcmp(p + 12, "IHDR", 4) == 0) {
     std::uint32_t w = be32(p + 16), h = be32(p + 20);
     if (w == 0 || h == 0 || w > (1u << 30) || h > (1u << 30)) return std::nullopt;
     return ImageInfo{ImageKind::Png, static_cast<int>(w), static_cast<int>(h)};

@@ -63,7 +63,8 @@ class MediaStore : public draw::MediaSource {
   // not decode. Replacing a key drops its decoded levels.
   bool add(const std::string& key, std::string bytes);
   // A decoded picture placed directly (already scaled, as add_scaled does).
-  void addScaled(const std::string& key, int level, cairo_surface_t* image, int naturalWidth, int naturalHeight);
+  void addScaled(const std::string& key, int level, cairo_surface_t* image, int naturalWidth,
+                 int naturalHeight);
   void remove(const std::string& key);
   // A key that cannot be had (lottie, video, a failed fetch): draws nothing and
   // is no longer requested.

@@ -26,7 +26,8 @@ struct MediaStore::Entry {
 namespace {
 
 std::size_t surfaceBytes(cairo_surface_t* s) {
-  return static_cast<std::size_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+  return static_cast<std::size_t>(cairo_image_surface_get_stride(s)) *
+         cairo_image_surface_get_height(s);
 }
 
 }  // namespace
@@ -50,8 +51,8 @@ bool MediaStore::add(const std::string& key, std::string bytes) {
   return true;
 }
 
-void MediaStore::addScaled(const std::string& key, int level, cairo_surface_t* image, int naturalWidth,
-                           int naturalHeight) {
+void MediaStore::addScaled(const std::string& key, int level, cairo_surface_t* image,
+                           int naturalWidth, int naturalHeight) {
   auto& slot = entries_[key];
   if (!slot) {
     slot = std::make_unique<Entry>();
@@ -78,8 +79,12 @@ void MediaStore::markUnreadable(const std::string& key) {
   requests_.erase(key);
 }
 
-bool MediaStore::has(const std::string& key) const { return entries_.count(key) > 0; }
-bool MediaStore::unreadable(const std::string& key) const { return unreadable_.count(key) > 0; }
+bool MediaStore::has(const std::string& key) const {
+  return entries_.count(key) > 0;
+}
+bool MediaStore::unreadable(const std::string& key) const {
+  return unreadable_.count(key) > 0;
+}
 
 std::optional<ImageInfo> MediaStore::info(const std::string& key) const {
   auto it = entries_.find(key);
@@ -87,8 +92,12 @@ std::optional<ImageInfo> MediaStore::info(const std::string& key) const {
   return it->second->info;
 }
 
-std::vector<std::string> MediaStore::requests() const { return {requests_.begin(), requests_.end()}; }
-void MediaStore::clearRequests() { requests_.clear(); }
+std::vector<std::string> MediaStore::requests() const {
+  return {requests_.begin(), requests_.end()};
+}
+void MediaStore::clearRequests() {
+  requests_.clear();
+}
 
 cairo_surface_t* MediaStore::image(const std::string& key, double pixelWidth, double pixelHeight) {
   auto it = entries_.find(key);
@@ -102,7 +111,8 @@ cairo_surface_t* MediaStore::image(const std::string& key, double pixelWidth, do
   Entry::Level* best = nullptr;
   for (auto& [level, l] : e.levels)
     if (level <= want) best = &l;
-  if (!best && e.bytes.empty() && !e.levels.empty()) best = &e.levels.begin()->second;  // pre-scaled only
+  if (!best && e.bytes.empty() && !e.levels.empty())
+    best = &e.levels.begin()->second;  // pre-scaled only
   if (best) {
     best->lastUse = Clock::now();
     return best->surface;
@@ -141,16 +151,22 @@ std::size_t MediaStore::trim(double idleSeconds) {
   return freed;
 }
 
-void MediaStore::purge() { trim(0); }
+void MediaStore::purge() {
+  trim(0);
+}
 
 void MediaStore::retainOnly(const std::set<std::string>& keep) {
   for (auto it = entries_.begin(); it != entries_.end();) {
-    if (keep.count(it->first)) ++it;
-    else it = entries_.erase(it);
+    if (keep.count(it->first))
+      ++it;
+    else
+      it = entries_.erase(it);
   }
   for (auto it = unreadable_.begin(); it != unreadable_.end();) {
-    if (keep.count(*it)) ++it;
-    else it = unreadable_.erase(it);
+    if (keep.count(*it))
+      ++it;
+    else
+      it = unreadable_.erase(it);
   }
 }
 

@@ -20,7 +20,9 @@ double numberOr(const Value& v, double fallback) {
   return fallback;
 }
 
-bool isNumeric(const Value& v) { return !std::isnan(numberOr(v, std::nan(""))); }
+bool isNumeric(const Value& v) {
+  return !std::isnan(numberOr(v, std::nan("")));
+}
 
 bool truthy(const Value& v, bool fallback) {
   if (v.isUndefined() || v.isNull()) return fallback;
@@ -68,11 +70,13 @@ struct SizeInput {
 SizeInput sizeInput(const Context& c, const Value& raw) {
   Value v = c.resolve(raw);
   if (v.isUndefined() || v.isNull()) return {Value::object({{"t", "fit"}}), std::nullopt};
-  if (v.isNumber()) return {Value::object({{"t", "fixed"}, {"v", std::max(0.0, numberOr(v, 0))}}), std::nullopt};
+  if (v.isNumber())
+    return {Value::object({{"t", "fixed"}, {"v", std::max(0.0, numberOr(v, 0))}}), std::nullopt};
   std::string s = v.asString();
   auto inner = [&](const std::string& word) -> std::optional<double> {
     if (s.size() > word.size() + 2 && s.rfind(word + "(", 0) == 0 && s.back() == ')') {
-      double n = numberOr(Value(s.substr(word.size() + 1, s.size() - word.size() - 2)), std::nan(""));
+      double n =
+          numberOr(Value(s.substr(word.size() + 1, s.size() - word.size() - 2)), std::nan(""));
       if (!std::isnan(n)) return n;
     }
     return std::nullopt;
@@ -80,18 +84,21 @@ SizeInput sizeInput(const Context& c, const Value& raw) {
   if (s == "fill") return {Value::object({{"t", "fill"}}), std::nullopt};
   if (auto n = inner("fill")) return {Value::object({{"t", "fill"}}), *n};
   if (auto n = inner("hug")) return {Value::object({{"t", "fit"}, {"v", *n}}), std::nullopt};
-  if (isNumeric(v)) return {Value::object({{"t", "fixed"}, {"v", std::max(0.0, numberOr(v, 0))}}), std::nullopt};
+  if (isNumeric(v))
+    return {Value::object({{"t", "fixed"}, {"v", std::max(0.0, numberOr(v, 0))}}), std::nullopt};
   // "hug", and references that do not resolve to a number.
   return {Value::object({{"t", "fit"}}), std::nullopt};
 }
 
-void setSize(const Context& c, const Value& node, Object& out, std::optional<double> defaultW = std::nullopt,
+void setSize(const Context& c, const Value& node, Object& out,
+             std::optional<double> defaultW = std::nullopt,
              std::optional<double> defaultH = std::nullopt) {
   for (int axis = 0; axis < 2; ++axis) {
     const char* key = axis == 0 ? "width" : "height";
     std::optional<double> def = axis == 0 ? defaultW : defaultH;
     SizeInput in = node.has(key) ? sizeInput(c, node[key])
-                                 : SizeInput{def ? Value::object({{"t", "fixed"}, {"v", *def}}) : Value::object({{"t", "fit"}}),
+                                 : SizeInput{def ? Value::object({{"t", "fixed"}, {"v", *def}})
+                                                 : Value::object({{"t", "fit"}}),
                                              std::nullopt};
     out.set(axis == 0 ? "w" : "h", in.size);
     if (in.fillFallback) out.set(axis == 0 ? "fillW" : "fillH", *in.fillFallback);
@@ -150,7 +157,9 @@ void addPlacement(const Context& c, const Value& node, Object& out) {
   out.set("x", numberOr(c.field(node, "x"), 0));
   out.set("y", numberOr(c.field(node, "y"), 0));
   if (truthy(c.field(node, "absolute"), false)) out.set("abs", true);
-  for (auto [from, to] : {std::pair{"minWidth", "minW"}, {"maxWidth", "maxW"}, {"minHeight", "minH"},
+  for (auto [from, to] : {std::pair{"minWidth", "minW"},
+                          {"maxWidth", "maxW"},
+                          {"minHeight", "minH"},
                           {"maxHeight", "maxH"}}) {
     Value v = c.field(node, from);
     if (isNumeric(v)) out.set(to, numberOr(v, 0));
@@ -211,7 +220,8 @@ void addCommon(const Context& c, const Value& node, Object& out) {
   if (s3.isObject()) out.set("scene3d", s3);
 }
 
-Value textNode(const std::string& key, const std::string& text, double size, const std::string& color, Object base) {
+Value textNode(const std::string& key, const std::string& text, double size,
+               const std::string& color, Object base) {
   base.set("uid", key);
   base.set("synthetic", true);
   base.set("kind", "text");
@@ -383,12 +393,14 @@ class Builder {
     pd.set("d", Value::array({d}));
     Value vb = c.field(node, "viewBox");
     if (vb.isArray() && vb.size() == 4 && numberOr(vb[2], 0) > 0 && numberOr(vb[3], 0) >= 0) {
-      pd.set("viewBox", Value::array({numberOr(vb[0], 0), numberOr(vb[1], 0), numberOr(vb[2], 0), numberOr(vb[3], 0)}));
+      pd.set("viewBox", Value::array({numberOr(vb[0], 0), numberOr(vb[1], 0), numberOr(vb[2], 0),
+                                      numberOr(vb[3], 0)}));
     } else {
       pd.set("viewBox", measuredViewBox(d));
     }
     if (textOf(c.field(node, "fillRule")) == "evenodd") pd.set("evenodd", true);
-    std::string cap = textOf(c.field(node, "strokeLinecap")), join = textOf(c.field(node, "strokeLinejoin"));
+    std::string cap = textOf(c.field(node, "strokeLinecap")),
+                join = textOf(c.field(node, "strokeLinejoin"));
     pd.set("cap", cap == "round" || cap == "square" ? cap : "butt");
     pd.set("join", join == "round" || join == "bevel" ? join : "miter");
     std::string ms = textOf(c.field(node, "markerStart")), me = textOf(c.field(node, "markerEnd"));
@@ -441,19 +453,28 @@ class Builder {
     out.set("justify", "start");
     out.set("align", "stretch");
     Value color = c.field(node, "color");
-    out.set("fills", Value::array({Value::object({{"type", "solid"}, {"color", color.isString() && !color.asString().empty()
-                                                                              ? color.asString()
-                                                                              : "#FEE484"}})}));
+    out.set("fills", Value::array({Value::object(
+                         {{"type", "solid"},
+                          {"color", color.isString() && !color.asString().empty() ? color.asString()
+                                                                                  : "#FEE484"}})}));
     out.set("strokes", Value(Array{}));
     out.set("radius", Value::array({2, 2, 2, 2}));
-    out.set("shadows", Value::array({Value::object(
-                           {{"x", 0}, {"y", 6}, {"blur", 18}, {"spread", 0}, {"color", "rgba(0,0,0,0.18)"}, {"inner", false}})}));
-    std::string key = out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
+    out.set("shadows", Value::array({Value::object({{"x", 0},
+                                                    {"y", 6},
+                                                    {"blur", 18},
+                                                    {"spread", 0},
+                                                    {"color", "rgba(0,0,0,0.18)"},
+                                                    {"inner", false}})}));
+    std::string key =
+        out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
     Object base;
     base.set("sel", out.get("sel"));
-    Value label = textNode(key + "#text", normalizeLineBreaks(textOf(c.field(node, "content"))), 13, "#111111", base);
+    Value label = textNode(key + "#text", normalizeLineBreaks(textOf(c.field(node, "content"))), 13,
+                           "#111111", base);
     Value block = label["text"].with("lineHeight", 1.4).with("growth", "fixed-width");
-    label = label.with("text", block).with("w", Value::object({{"t", "fill"}})).with("alignSelf", "stretch");
+    label = label.with("text", block)
+                .with("w", Value::object({{"t", "fill"}}))
+                .with("alignSelf", "stretch");
     c.root->families.insert("Inter");
     out.set("children", Value::array({label}));
     return Value(std::move(out));
@@ -502,12 +523,14 @@ class Builder {
     out.set("strokes", Value::array({Value::object({{"type", "solid"}, {"color", "#1f2937"}})}));
     out.set("strokeWidth", 1);
     out.set("strokeAlign", "center");
-    std::string key = out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
+    std::string key =
+        out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
     std::string uri = textOf(c.field(node, "scriptUri"));
     Object base;
     base.set("sel", out.get("sel"));
     out.set("children", Value::array({textNode(key + "#js", "JS", 11, "#34d399", base),
-                                      textNode(key + "#label", uri.empty() ? "script" : uri, 11, "#93c5fd", base)}));
+                                      textNode(key + "#label", uri.empty() ? "script" : uri, 11,
+                                               "#93c5fd", base)}));
     c.root->families.insert("Inter");
     return Value(std::move(out));
   }
@@ -525,10 +548,12 @@ class Builder {
     out.set("strokeWidth", 1);
     out.set("strokeAlign", "inner");
     out.set("radius", Value::array({0, 0, 0, 0}));
-    std::string key = out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
+    std::string key =
+        out.get("path").isString() ? out.get("path").asString() : out.get("uid").asString();
     Object base;
     base.set("sel", out.get("sel"));
-    out.set("children", Value::array({textNode(key + "#missing", "Missing component", 10, "#e05252", base)}));
+    out.set("children",
+            Value::array({textNode(key + "#missing", "Missing component", 10, "#e05252", base)}));
     c.root->families.insert("Inter");
     return Value(std::move(out));
   }
@@ -572,8 +597,10 @@ class Builder {
     kids.path = keyOf(c, uid);
     const std::string& type = r["type"].asString();
     Value built;
-    if (type == "frame") built = frame(kids, r, std::move(out));
-    else if (type == "group") built = group(kids, r, std::move(out));
+    if (type == "frame")
+      built = frame(kids, r, std::move(out));
+    else if (type == "group")
+      built = group(kids, r, std::move(out));
     else {
       // A component that is a single shape: build it as that kind, keyed as the instance.
       Context self = inner;
@@ -610,7 +637,8 @@ std::optional<SceneRoot> buildRoot(const SceneInput& input, const Value& top) {
 }
 
 std::vector<SceneRoot> buildScene(const SceneInput& input) {
-  std::string page = input.pageId.empty() ? pagesOf(input.document)[0]["id"].asString() : input.pageId;
+  std::string page =
+      input.pageId.empty() ? pagesOf(input.document)[0]["id"].asString() : input.pageId;
   Builder b(input);
   std::vector<SceneRoot> roots;
   for (const Value& top : input.document["children"].asArray()) {

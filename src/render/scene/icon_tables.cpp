@@ -7,15 +7,18 @@
 asm(".section .rodata\n"
     ".global vexa_icon_shapes_text\n"
     "vexa_icon_shapes_text:\n"
-    ".incbin \"" VEXA_ICON_DIR "/icon-shapes.txt\"\n"
+    ".incbin \"" VEXA_ICON_DIR
+    "/icon-shapes.txt\"\n"
     ".byte 0\n"
     ".global vexa_lucide_codepoints_text\n"
     "vexa_lucide_codepoints_text:\n"
-    ".incbin \"" VEXA_ICON_DIR "/lucide-codepoints.txt\"\n"
+    ".incbin \"" VEXA_ICON_DIR
+    "/lucide-codepoints.txt\"\n"
     ".byte 0\n"
     ".global vexa_material_names_text\n"
     "vexa_material_names_text:\n"
-    ".incbin \"" VEXA_ICON_DIR "/material-symbols-names.txt\"\n"
+    ".incbin \"" VEXA_ICON_DIR
+    "/material-symbols-names.txt\"\n"
     ".byte 0\n"
     ".previous\n");
 
@@ -60,8 +63,9 @@ const IconTables& iconTables() {
     eachLine(vexa_lucide_codepoints_text, [&](std::string_view line) {
       std::size_t tab = line.find('\t');
       if (tab == std::string_view::npos) return;
-      t.lucide.emplace(std::string(line.substr(0, tab)),
-                       static_cast<char32_t>(std::stoul(std::string(line.substr(tab + 1)), nullptr, 16)));
+      t.lucide.emplace(
+          std::string(line.substr(0, tab)),
+          static_cast<char32_t>(std::stoul(std::string(line.substr(tab + 1)), nullptr, 16)));
     });
     eachLine(vexa_material_names_text, [&](std::string_view line) { t.material.emplace(line); });
     return t;

@@ -44,7 +44,8 @@ std::string ligatureName(const std::string& icon) {
   for (std::size_t i = 0; i < icon.size(); ++i) {
     char c = icon[i];
     if (std::isupper(static_cast<unsigned char>(c)) && i > 0 &&
-        (std::islower(static_cast<unsigned char>(icon[i - 1])) || std::isdigit(static_cast<unsigned char>(icon[i - 1]))))
+        (std::islower(static_cast<unsigned char>(icon[i - 1])) ||
+         std::isdigit(static_cast<unsigned char>(icon[i - 1]))))
       out.push_back('_');
     if (c == ' ' || c == '-') c = '_';
     out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
@@ -58,7 +59,8 @@ std::string kebabName(const std::string& icon) {
   for (std::size_t i = 0; i < icon.size(); ++i) {
     char c = icon[i];
     if (std::isupper(static_cast<unsigned char>(c)) && i > 0 &&
-        (std::islower(static_cast<unsigned char>(icon[i - 1])) || std::isdigit(static_cast<unsigned char>(icon[i - 1]))))
+        (std::islower(static_cast<unsigned char>(icon[i - 1])) ||
+         std::isdigit(static_cast<unsigned char>(icon[i - 1]))))
       out.push_back('-');
     if (c == ' ' || c == '_') c = '-';
     out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
@@ -68,22 +70,54 @@ std::string kebabName(const std::string& icon) {
 
 // Names other icon sets use for lucide's icons.
 const std::pair<const char*, const char*> kAliases[] = {
-    {"close", "x"},          {"cancel", "circle-x"},      {"delete", "trash-2"},
-    {"add", "plus"},         {"remove", "minus"},         {"done", "check"},
-    {"checkmark", "check"},  {"more-vert", "ellipsis-vertical"}, {"more-horiz", "ellipsis"},
-    {"person", "user"},      {"account", "user"},         {"account-circle", "circle-user"},
-    {"visibility", "eye"},   {"visibility-off", "eye-off"}, {"favorite", "heart"},
-    {"notifications", "bell"}, {"expand-more", "chevron-down"}, {"expand-less", "chevron-up"},
-    {"arrow-back", "arrow-left"}, {"arrow-forward", "arrow-right"}, {"cart", "shopping-cart"},
-    {"location", "map-pin"}, {"place", "map-pin"},        {"cog", "settings"},
-    {"gear", "settings"},    {"warning", "triangle-alert"}, {"error", "circle-alert"},
-    {"logout", "log-out"},   {"login", "log-in"},         {"photo", "image"},
-    {"email", "mail"},       {"chat", "message-circle"},  {"call", "phone"},
-    {"schedule", "clock"},   {"event", "calendar"},       {"today", "calendar"},
-    {"dashboard", "layout-dashboard"}, {"refresh", "refresh-cw"}, {"sync", "refresh-cw"},
-    {"share", "share-2"},    {"attach-file", "paperclip"}, {"attachment", "paperclip"},
-    {"send", "send"},        {"star-outline", "star"},    {"bookmark-border", "bookmark"},
-    {"hamburger", "menu"},   {"magnifying-glass", "search"}, {"kebab", "ellipsis-vertical"},
+    {"close", "x"},
+    {"cancel", "circle-x"},
+    {"delete", "trash-2"},
+    {"add", "plus"},
+    {"remove", "minus"},
+    {"done", "check"},
+    {"checkmark", "check"},
+    {"more-vert", "ellipsis-vertical"},
+    {"more-horiz", "ellipsis"},
+    {"person", "user"},
+    {"account", "user"},
+    {"account-circle", "circle-user"},
+    {"visibility", "eye"},
+    {"visibility-off", "eye-off"},
+    {"favorite", "heart"},
+    {"notifications", "bell"},
+    {"expand-more", "chevron-down"},
+    {"expand-less", "chevron-up"},
+    {"arrow-back", "arrow-left"},
+    {"arrow-forward", "arrow-right"},
+    {"cart", "shopping-cart"},
+    {"location", "map-pin"},
+    {"place", "map-pin"},
+    {"cog", "settings"},
+    {"gear", "settings"},
+    {"warning", "triangle-alert"},
+    {"error", "circle-alert"},
+    {"logout", "log-out"},
+    {"login", "log-in"},
+    {"photo", "image"},
+    {"email", "mail"},
+    {"chat", "message-circle"},
+    {"call", "phone"},
+    {"schedule", "clock"},
+    {"event", "calendar"},
+    {"today", "calendar"},
+    {"dashboard", "layout-dashboard"},
+    {"refresh", "refresh-cw"},
+    {"sync", "refresh-cw"},
+    {"share", "share-2"},
+    {"attach-file", "paperclip"},
+    {"attachment", "paperclip"},
+    {"send", "send"},
+    {"star-outline", "star"},
+    {"bookmark-border", "bookmark"},
+    {"hamburger", "menu"},
+    {"magnifying-glass", "search"},
+    {"kebab", "ellipsis-vertical"},
 };
 
 // Names to try for a lucide glyph or a built-in outline, in order.
@@ -93,7 +127,8 @@ std::vector<std::string> candidateNames(const std::string& icon) {
   for (const auto& [from, to] : kAliases)
     if (name == from) out.push_back(to);
   auto add = [&](std::string n) {
-    if (!n.empty() && std::find(out.begin(), out.end(), n) == out.end()) out.push_back(std::move(n));
+    if (!n.empty() && std::find(out.begin(), out.end(), n) == out.end())
+      out.push_back(std::move(n));
   };
   std::string base = name;
   if (base.rfind("material-", 0) == 0) add(base = base.substr(9));
@@ -103,7 +138,8 @@ std::vector<std::string> candidateNames(const std::string& icon) {
       add(base.substr(0, base.size() - s.size()));
   }
   const std::string alert = "-alert";
-  if (base.size() > alert.size() && base.compare(base.size() - alert.size(), alert.size(), alert) == 0)
+  if (base.size() > alert.size() &&
+      base.compare(base.size() - alert.size(), alert.size(), alert) == 0)
     add(base.substr(0, base.size() - alert.size()) + "-exclamation-point");
   if (base.rfind("alert-", 0) == 0) add("circle-" + base.substr(6));
   return out;
@@ -131,8 +167,8 @@ std::string utf8(char32_t c) {
 
 }  // namespace
 
-Value iconFields(const std::string& library, const std::string& icon, std::optional<double> weight, double width,
-                 double height, const std::string& color) {
+Value iconFields(const std::string& library, const std::string& icon, std::optional<double> weight,
+                 double width, double height, const std::string& color) {
   const IconTables& tables = iconTables();
   double size = std::max(1.0, std::min(width > 0 ? width : 24, height > 0 ? height : 24));
   Object out;
@@ -141,7 +177,8 @@ Value iconFields(const std::string& library, const std::string& icon, std::optio
     std::string lig = ligatureName(icon);
     if (tables.material.count(lig)) {
       double w = std::clamp(weight.value_or(400), 100.0, 700.0);
-      out.set("glyph", Value::object({{"family", family}, {"size", size}, {"weight", w}, {"text", lig}}));
+      out.set("glyph",
+              Value::object({{"family", family}, {"size", size}, {"weight", w}, {"text", lig}}));
       return Value(std::move(out));
     }
   }
@@ -154,7 +191,10 @@ Value iconFields(const std::string& library, const std::string& icon, std::optio
       auto it = tables.lucide.find(n);
       if (it == tables.lucide.end()) continue;
       double w = weight ? std::clamp(*weight, 100.0, 700.0) : 400;
-      out.set("glyph", Value::object({{"family", "lucide"}, {"size", size}, {"weight", w}, {"text", utf8(it->second)}}));
+      out.set(
+          "glyph",
+          Value::object(
+              {{"family", "lucide"}, {"size", size}, {"weight", w}, {"text", utf8(it->second)}}));
       return Value(std::move(out));
     }
   }
@@ -166,7 +206,8 @@ Value iconFields(const std::string& library, const std::string& icon, std::optio
     for (const auto& s : it->second) d.emplace_back(s);
     break;
   }
-  if (d.empty()) d.emplace_back("M6 3h12a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H6a3 3 0 0 1-3-3V6a3 3 0 0 1 3-3z");
+  if (d.empty())
+    d.emplace_back("M6 3h12a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H6a3 3 0 0 1-3-3V6a3 3 0 0 1 3-3z");
   double strokeWidth = weight ? std::clamp(*weight / 300 + 0.6, 1.0, 3.0) : 2;
   out.set("pathData", Value::object({{"d", Value(std::move(d))},
                                      {"viewBox", Value::array({0, 0, 24, 24})},

@@ -9,10 +9,13 @@
 namespace vexa::scene::detail {
 namespace {
 
-double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double clamp01(double v) {
+  return std::clamp(v, 0.0, 1.0);
+}
 
 bool isUrlWithScheme(const std::string& s) {
-  for (const char* scheme : {"http://", "https://", "data:", "blob:", "asset:", "vexafile:", "file://"})
+  for (const char* scheme :
+       {"http://", "https://", "data:", "blob:", "asset:", "vexafile:", "file://"})
     if (s.rfind(scheme, 0) == 0) return true;
   return false;
 }
@@ -21,7 +24,9 @@ bool isAssetName(const std::string& s) {
   // "assets/", 12 lower-case hex digits, a dot and an extension.
   if (s.rfind("assets/", 0) != 0 || s.size() < 7 + 12 + 2) return false;
   for (std::size_t i = 7; i < 19; ++i)
-    if (!std::isxdigit(static_cast<unsigned char>(s[i])) || std::isupper(static_cast<unsigned char>(s[i]))) return false;
+    if (!std::isxdigit(static_cast<unsigned char>(s[i])) ||
+        std::isupper(static_cast<unsigned char>(s[i])))
+      return false;
   return s[19] == '.';
 }
 
@@ -43,9 +48,8 @@ std::string joinRelative(const std::string& documentPath, const std::string& rel
   std::string rel = relative;
   std::replace(rel.begin(), rel.end(), '\\', '/');
   if (!rel.empty() && rel[0] == '/') return rel;
-  std::string dir = documentPath.substr(0, documentPath.find_last_of('/') == std::string::npos
-                                               ? 0
-                                               : documentPath.find_last_of('/'));
+  std::string dir = documentPath.substr(
+      0, documentPath.find_last_of('/') == std::string::npos ? 0 : documentPath.find_last_of('/'));
   std::vector<std::string> parts;
   auto push = [&](const std::string& p) {
     std::size_t s = 0;
@@ -82,9 +86,11 @@ Value stopsOf(const Context& c, const Value& colors) {
       stops.emplace_back(stops.empty() ? 0 : 1, colorText(stop));
       continue;
     }
-    stops.emplace_back(clamp01(numberOr(stop["position"], stops.empty() ? 0 : 1)), colorText(stop["color"]));
+    stops.emplace_back(clamp01(numberOr(stop["position"], stops.empty() ? 0 : 1)),
+                       colorText(stop["color"]));
   }
-  std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   Array out;
   for (const auto& [p, col] : stops) out.push_back(Value::array({p, col}));
   return Value(std::move(out));
@@ -106,7 +112,8 @@ Value scenePaint(const Context& c, const Value& raw) {
     if (opacity < 1) {
       // A paint's own opacity is folded into its colour's alpha, so that a half
       // opaque paint draws half opaque.
-      if (auto rgba = draw::parseColor(color)) color = draw::toHex(rgba->withAlpha(rgba->a * opacity));
+      if (auto rgba = draw::parseColor(color))
+        color = draw::toHex(rgba->withAlpha(rgba->a * opacity));
     }
     return Value::object({{"type", "solid"}, {"color", color}});
   }
@@ -117,12 +124,21 @@ Value scenePaint(const Context& c, const Value& raw) {
     double sw = numberOr(p["size"]["width"], 1), sh = numberOr(p["size"]["height"], 1);
     Value stops = stopsOf(c, p["colors"]);
     if (g == "radial" || g == "diamond") {
-      return Value::object({{"type", g}, {"cx", cx}, {"cy", cy}, {"rx", sw / 2}, {"ry", sh / 2}, {"stops", stops},
+      return Value::object({{"type", g},
+                            {"cx", cx},
+                            {"cy", cy},
+                            {"rx", sw / 2},
+                            {"ry", sh / 2},
+                            {"stops", stops},
                             {"opacity", opacity}});
     }
     if (g == "angular" || g == "conic") {
       double angle = (-rotation - 90) * M_PI / 180;
-      return Value::object({{"type", "conic"}, {"cx", cx}, {"cy", cy}, {"angle", angle}, {"stops", stops},
+      return Value::object({{"type", "conic"},
+                            {"cx", cx},
+                            {"cy", cy},
+                            {"angle", angle},
+                            {"stops", stops},
                             {"opacity", opacity}});
     }
     double a = rotation * M_PI / 180, dx = -std::sin(a), dy = -std::cos(a), half = sh / 2;
@@ -143,8 +159,8 @@ Value scenePaint(const Context& c, const Value& raw) {
     if (p["transform"].isArray() && p["transform"].size() == 6) m.set("transform", p["transform"]);
     const Value& crop = p["crop"];
     if (crop.isObject())
-      m.set("crop", Value::array({numberOr(crop["x"], 0), numberOr(crop["y"], 0), numberOr(crop["width"], 1),
-                                  numberOr(crop["height"], 1)}));
+      m.set("crop", Value::array({numberOr(crop["x"], 0), numberOr(crop["y"], 0),
+                                  numberOr(crop["width"], 1), numberOr(crop["height"], 1)}));
     const Value& adj = p["adjust"];
     if (adj.isObject())
       m.set("adjust", Value::array({numberOr(adj["exposure"], 0), numberOr(adj["contrast"], 0),
@@ -157,14 +173,17 @@ Value scenePaint(const Context& c, const Value& raw) {
   // Pictures this renderer cannot make itself get their derived key, so equal
   // inputs share one entry; they are marked unreadable and draw nothing.
   std::string prefix = type == "mesh_gradient" ? "mesh" : type;
-  if (prefix != "shader" && prefix != "video" && prefix != "pattern" && prefix != "lottie" && prefix != "mesh")
+  if (prefix != "shader" && prefix != "video" && prefix != "pattern" && prefix != "lottie" &&
+      prefix != "mesh")
     return {};
   Array inputs;
   for (const auto& [k, v] : p.asObject())
     if (k != "type" && k != "enabled" && k != "opacity" && k != "blendMode") inputs.push_back(v);
   std::string key = prefix + ":" + toJson(Value(std::move(inputs)));
   c.root->media.insert(key);
-  return Value::object({{"type", "media"}, {"key", key}, {"mode", p["mode"].isString() ? p["mode"] : Value("fill")},
+  return Value::object({{"type", "media"},
+                        {"key", key},
+                        {"mode", p["mode"].isString() ? p["mode"] : Value("fill")},
                         {"opacity", opacity}});
 }
 
@@ -179,7 +198,8 @@ std::string mediaKey(const Context& c, const std::string& url) {
 
 Value scenePaints(const Context& c, const Value& paintOrList, Value* blends) {
   Value list = c.resolve(paintOrList);
-  Array items = list.isArray() ? list.asArray() : (list.isDefined() && !list.isNull() ? Array{list} : Array{});
+  Array items = list.isArray() ? list.asArray()
+                               : (list.isDefined() && !list.isNull() ? Array{list} : Array{});
   Array out, modes;
   bool anyBlend = false;
   for (const Value& item : items) {
@@ -212,7 +232,8 @@ void addPaints(const Context& c, const Value& node, Object& out, bool fills, boo
   double w = 1;
   if (width.isObject()) {
     double sides[4] = {numberOr(c.resolve(width["top"]), 0), numberOr(c.resolve(width["right"]), 0),
-                       numberOr(c.resolve(width["bottom"]), 0), numberOr(c.resolve(width["left"]), 0)};
+                       numberOr(c.resolve(width["bottom"]), 0),
+                       numberOr(c.resolve(width["left"]), 0)};
     w = std::max({sides[0], sides[1], sides[2], sides[3]});
     if (!(sides[0] == sides[1] && sides[1] == sides[2] && sides[2] == sides[3]))
       out.set("strokeSides", Value::array({sides[0], sides[1], sides[2], sides[3]}));
@@ -251,12 +272,13 @@ void addEffects(const Context& c, const Value& node, Object& out) {
       Value offset = e["offset"];
       double x = offset.isArray() ? numberOr(offset[0], 0) : numberOr(offset["x"], 0);
       double y = offset.isArray() ? numberOr(offset[1], 0) : numberOr(offset["y"], 0);
-      shadows.push_back(Value::object({{"x", x},
-                                       {"y", y},
-                                       {"blur", std::max(0.0, numberOr(e["blur"], 0))},
-                                       {"spread", numberOr(e["spread"], 0)},
-                                       {"color", e.has("color") ? colorText(e["color"]) : "#00000040"},
-                                       {"inner", textOf(e["shadowType"]) == "inner"}}));
+      shadows.push_back(
+          Value::object({{"x", x},
+                         {"y", y},
+                         {"blur", std::max(0.0, numberOr(e["blur"], 0))},
+                         {"spread", numberOr(e["spread"], 0)},
+                         {"color", e.has("color") ? colorText(e["color"]) : "#00000040"},
+                         {"inner", textOf(e["shadowType"]) == "inner"}}));
     } else if (type == "blur") {
       blur = std::max(blur, numberOr(e["radius"], 4));
     } else if (type == "background_blur") {

@@ -37,11 +37,11 @@ class Tokens {
 std::shared_ptr<const Tokens> literalTokens();
 // The document's variables (and its libraries') under the active theme, with
 // nodes' forced themes and the force-theme switch honoured.
-std::shared_ptr<const Tokens> documentTokens(const Value& document, const Libraries& libraries, const Value& theme,
-                                             bool forceTheme = false);
+std::shared_ptr<const Tokens> documentTokens(const Value& document, const Libraries& libraries,
+                                             const Value& theme, bool forceTheme = false);
 
 struct SceneInput {
-  Value document;  // normalised
+  Value document;      // normalised
   std::string pageId;  // empty: the first page
   Libraries libraries;
   std::shared_ptr<const Tokens> tokens;  // null: literalTokens()
@@ -50,9 +50,9 @@ struct SceneInput {
 };
 
 struct SceneRoot {
-  std::string uid;  // the top-level layer's uid
-  Value node;       // the scene node tree
-  Value source;     // the document record it was built from
+  std::string uid;                 // the top-level layer's uid
+  Value node;                      // the scene node tree
+  Value source;                    // the document record it was built from
   std::set<std::string> media;     // media keys its paints use
   std::set<std::string> families;  // text and glyph font families it uses
   // Instance expansion stopped at kMaxExpandedNodes (or the scene's budget):

@@ -22,8 +22,9 @@ std::string titleCase(const std::string& s) {
     out += boundary ? js::upper(ch) : ch;
     // A letter is capitalised at the start and after a space, a hyphen, an en
     // or em dash, an opening parenthesis or bracket, or an opening quote.
-    boundary = ch == " " || ch == "\n" || ch == "\t" || ch == "-" || ch == "\u2013" || ch == "\u2014" ||
-               ch == "(" || ch == "[" || ch == "\"" || ch == "'" || ch == "\u201C" || ch == "\u2018";
+    boundary = ch == " " || ch == "\n" || ch == "\t" || ch == "-" || ch == "\u2013" ||
+               ch == "\u2014" || ch == "(" || ch == "[" || ch == "\"" || ch == "'" ||
+               ch == "\u201C" || ch == "\u2018";
     i += n;
   }
   return out;
@@ -117,7 +118,8 @@ Value textBlock(const Context& c, const Value& node) {
       joined += text;
       Object run{{"text", text}};
       if (s.has("fontStyle") || s.has("fontWeight"))
-        run.set("font", fontText(s.has("fontStyle") ? s["fontStyle"] : style, s.has("fontWeight") ? s["fontWeight"] : weight));
+        run.set("font", fontText(s.has("fontStyle") ? s["fontStyle"] : style,
+                                 s.has("fontWeight") ? s["fontWeight"] : weight));
       if (s["fontFamily"].isString() && !s["fontFamily"].asString().empty()) {
         run.set("family", s["fontFamily"]);
         c.root->families.insert(s["fontFamily"].asString());

@@ -25,7 +25,8 @@ class DocumentTokens : public Tokens {
     const Value* library = libraries_->find(alias);
     if (!library) return nullptr;
     return std::make_shared<DocumentTokens>(
-        libraries_, makeThemeContext(*library, *libraries_, context_.theme, alias, context_.forceTheme));
+        libraries_,
+        makeThemeContext(*library, *libraries_, context_.theme, alias, context_.forceTheme));
   }
 
  private:
@@ -35,10 +36,11 @@ class DocumentTokens : public Tokens {
 
 }  // namespace
 
-std::shared_ptr<const Tokens> documentTokens(const Value& document, const Libraries& libraries, const Value& theme,
-                                             bool forceTheme) {
+std::shared_ptr<const Tokens> documentTokens(const Value& document, const Libraries& libraries,
+                                             const Value& theme, bool forceTheme) {
   auto libs = std::make_shared<const Libraries>(libraries);
-  return std::make_shared<DocumentTokens>(libs, makeThemeContext(document, *libs, theme, {}, forceTheme));
+  return std::make_shared<DocumentTokens>(libs,
+                                          makeThemeContext(document, *libs, theme, {}, forceTheme));
 }
 
 }  // namespace vexa::scene

@@ -13,9 +13,12 @@ enum class Mode { Paint, Outline };
 double verticalOffset(const TextBlock& b, double textHeight, double boxHeight) {
   if (b.growth != Growth::Fixed) return 0;
   switch (b.valign) {
-    case VerticalAlign::Top: return 0;
-    case VerticalAlign::Middle: return (boxHeight - textHeight) / 2;
-    case VerticalAlign::Bottom: return boxHeight - textHeight;
+    case VerticalAlign::Top:
+      return 0;
+    case VerticalAlign::Middle:
+      return (boxHeight - textHeight) / 2;
+    case VerticalAlign::Bottom:
+      return boxHeight - textHeight;
   }
   return 0;
 }
@@ -30,21 +33,23 @@ void emitLine(cairo_t* cr, PangoLayoutLine* line, double x, double baseline, Mod
 }
 
 // A list marker set in the block's font, ending where the line's text begins.
-void emitMarker(cairo_t* cr, const TextBlock& b, const std::string& marker, double contentLeft, double baseline,
-                Mode mode) {
+void emitMarker(cairo_t* cr, const TextBlock& b, const std::string& marker, double contentLeft,
+                double baseline, Mode mode) {
   PangoLayout* layout = pango_layout_new(context());
-  PangoFontDescription* desc = describeFont(b.family, b.weight, b.italic, b.size, b.variations, marker);
+  PangoFontDescription* desc =
+      describeFont(b.family, b.weight, b.italic, b.size, b.variations, marker);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_text(layout, marker.c_str(), -1);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
-  emitLine(cr, pango_layout_get_line_readonly(layout, 0), contentLeft - logical.width / double(PANGO_SCALE),
-           baseline, mode);
+  emitLine(cr, pango_layout_get_line_readonly(layout, 0),
+           contentLeft - logical.width / double(PANGO_SCALE), baseline, mode);
   g_object_unref(layout);
 }
 
-void emitBlock(cairo_t* cr, const TextBlock& b, const SetText& set, double width, double height, Mode mode) {
+void emitBlock(cairo_t* cr, const TextBlock& b, const SetText& set, double width, double height,
+               Mode mode) {
   double top = verticalOffset(b, set.height, height);
   int number = 0;
   for (int i = 0; i < set.shown; i++) {
@@ -59,7 +64,8 @@ void emitBlock(cairo_t* cr, const TextBlock& b, const SetText& set, double width
     }
     if (b.list != ListStyle::None && line.paragraphStart) {
       number++;
-      std::string marker = b.list == ListStyle::Bullet ? "\xE2\x80\xA2 " : std::to_string(number) + ". ";
+      std::string marker =
+          b.list == ListStyle::Bullet ? "\xE2\x80\xA2 " : std::to_string(number) + ". ";
       emitMarker(cr, b, marker, set.indent, baseline, mode);
     }
   }
@@ -243,7 +249,8 @@ bool parseColor(std::string_view t, Rgba& out) {
   }
   auto open = t.find('(');
   auto close = t.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+    return false;
   std::string name(t.substr(0, open));
   if (name != "rgb" && name != "rgba") return false;
   std::string args(t.substr(open + 1, close - open - 1));
@@ -266,7 +273,9 @@ bool parseColor(std::string_view t, Rgba& out) {
     p = end;
   }
   if (values.size() < 3) return false;
-  auto channel = [&](size_t i) { return std::clamp(percent[i] ? values[i] / 100 : values[i] / 255, 0.0, 1.0); };
+  auto channel = [&](size_t i) {
+    return std::clamp(percent[i] ? values[i] / 100 : values[i] / 255, 0.0, 1.0);
+  };
   out.r = channel(0);
   out.g = channel(1);
   out.b = channel(2);
@@ -312,7 +321,8 @@ bool hasGlyph(const Glyph& glyph) {
   PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
   if (!line || !line->runs || line->runs->next) return false;
   auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
-  if (run->glyphs->num_glyphs != 1 || run->glyphs->glyphs[0].glyph == PANGO_GLYPH_EMPTY) return false;
+  if (run->glyphs->num_glyphs != 1 || run->glyphs->glyphs[0].glyph == PANGO_GLYPH_EMPTY)
+    return false;
   PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
   const char* family = pango_font_description_get_family(used);
   bool same = family && g_ascii_strcasecmp(family, glyph.family.c_str()) == 0;

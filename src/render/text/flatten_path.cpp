@@ -15,7 +15,8 @@ class Reader {
   explicit Reader(std::string_view d) : d_(d) {}
 
   void skipSeparators() {
-    while (i_ < d_.size() && (std::isspace(static_cast<unsigned char>(d_[i_])) || d_[i_] == ',')) i_++;
+    while (i_ < d_.size() && (std::isspace(static_cast<unsigned char>(d_[i_])) || d_[i_] == ','))
+      i_++;
   }
   bool atEnd() {
     skipSeparators();
@@ -23,7 +24,8 @@ class Reader {
   }
   bool nextIsCommand() {
     skipSeparators();
-    return i_ < d_.size() && std::isalpha(static_cast<unsigned char>(d_[i_])) && d_[i_] != 'e' && d_[i_] != 'E';
+    return i_ < d_.size() && std::isalpha(static_cast<unsigned char>(d_[i_])) && d_[i_] != 'e' &&
+           d_[i_] != 'E';
   }
   char command() { return d_[i_++]; }
   bool number(double& out) {
@@ -69,7 +71,8 @@ struct Builder {
   }
   void cubicTo(double x1, double y1, double x2, double y2, double x3, double y3) {
     double x0 = x, y0 = y;
-    double rough = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) + std::hypot(x3 - x2, y3 - y2);
+    double rough =
+        std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) + std::hypot(x3 - x2, y3 - y2);
     int steps = std::clamp(static_cast<int>(std::ceil(rough)), 8, 1024);
     for (int k = 1; k <= steps; k++) {
       double t = double(k) / steps, u = 1 - t;
@@ -78,7 +81,8 @@ struct Builder {
     }
   }
   void quadTo(double x1, double y1, double x2, double y2) {
-    cubicTo(x + 2.0 / 3 * (x1 - x), y + 2.0 / 3 * (y1 - y), x2 + 2.0 / 3 * (x1 - x2), y2 + 2.0 / 3 * (y1 - y2), x2, y2);
+    cubicTo(x + 2.0 / 3 * (x1 - x), y + 2.0 / 3 * (y1 - y), x2 + 2.0 / 3 * (x1 - x2),
+            y2 + 2.0 / 3 * (y1 - y2), x2, y2);
   }
   // Endpoint arc to centre form, then short cubic pieces.
   void arcTo(double rx, double ry, double angle, bool large, bool sweep, double x2, double y2) {
@@ -198,7 +202,8 @@ std::vector<Polyline> flattenPath(std::string_view d) {
       }
       case 'A': {
         bool large = false, sweep = false;
-        if (!read(3) || !r.flag(large) || !r.flag(sweep) || !r.number(a[3]) || !r.number(a[4])) return b.lines;
+        if (!read(3) || !r.flag(large) || !r.flag(sweep) || !r.number(a[3]) || !r.number(a[4]))
+          return b.lines;
         b.arcTo(a[0], a[1], a[2], large, sweep, ox + a[3], oy + a[4]);
         break;
       }

@@ -99,8 +99,8 @@ std::string folderForFonts(FontSystem& s) {
 }
 
 std::string sha256(std::string_view bytes) {
-  gchar* sum = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
-                                           reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  gchar* sum = g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
   std::string out(sum);
   g_free(sum);
   return out;
@@ -121,7 +121,8 @@ Result<std::string> storeFont(FontSystem& s, std::string_view bytes) {
   if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) {
     // g_file_set_contents writes a temporary file beside the target and renames it.
     GError* error = nullptr;
-    if (!g_file_set_contents(file.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), &error)) {
+    if (!g_file_set_contents(file.c_str(), bytes.data(), static_cast<gssize>(bytes.size()),
+                             &error)) {
       std::string message = error ? error->message : "cannot write";
       if (error) g_error_free(error);
       return fail(message);
@@ -172,7 +173,9 @@ std::unique_lock<std::recursive_mutex> lockText() {
   return std::unique_lock<std::recursive_mutex>(textMutex());
 }
 
-PangoContext* context() { return system().context; }
+PangoContext* context() {
+  return system().context;
+}
 
 void fontsChangedLocked() {
   FontSystem& s = system();
@@ -235,8 +238,8 @@ LineMetrics lineMetrics(PangoFont* font) {
 LineMetrics primaryLineMetrics(std::string_view family, int weight, bool italic, double size,
                                const std::vector<FontSetting>& variations) {
   FontSystem& s = system();
-  std::string key = std::string(family) + "|" + std::to_string(weight) + "|" + (italic ? "i" : "n") +
-                    "|" + js::numberToString(size);
+  std::string key = std::string(family) + "|" + std::to_string(weight) + "|" +
+                    (italic ? "i" : "n") + "|" + js::numberToString(size);
   for (const auto& v : variations) key += "|" + v.tag + "=" + js::numberToString(v.value);
   auto found = s.primaryMetrics.find(key);
   if (found != s.primaryMetrics.end()) return found->second;
@@ -259,7 +262,9 @@ void ensureShippedFonts() {
 
 using namespace detail;
 
-std::uint64_t fontGeneration() { return generation.load(); }
+std::uint64_t fontGeneration() {
+  return generation.load();
+}
 
 bool hasFamily(std::string_view family) {
   auto lock = lockText();
@@ -267,7 +272,8 @@ bool hasFamily(std::string_view family) {
   return familyKnownLocked(system(), family);
 }
 
-Status addFont(std::string_view family, std::string_view subset, int weight, std::string_view bytes) {
+Status addFont(std::string_view family, std::string_view subset, int weight,
+               std::string_view bytes) {
   auto lock = lockText();
   FontSystem& s = system();
   if (family.empty()) return fail("A font needs a family name.");
@@ -278,7 +284,8 @@ Status addFont(std::string_view family, std::string_view subset, int weight, std
   auto stored = storeFont(s, bytes);
   if (!stored) {
     if (isCompressedFont(bytes)) {
-      return fail("The font data for \"" + std::string(family) + "\" is not a font file that can be read.");
+      return fail("The font data for \"" + std::string(family) +
+                  "\" is not a font file that can be read.");
     }
     return fail(stored.error());
   }
@@ -289,7 +296,8 @@ Status addFont(std::string_view family, std::string_view subset, int weight, std
                                       nullptr, probe);
   FcFontSetDestroy(probe);
   if (faces == 0) {
-    return fail("The font data for \"" + std::string(family) + "\" is not a font file that can be read.");
+    return fail("The font data for \"" + std::string(family) +
+                "\" is not a font file that can be read.");
   }
   if (!FcConfigAppFontAddFile(s.config, reinterpret_cast<const FcChar8*>(file.c_str()))) {
     return fail("The font data for \"" + std::string(family) + "\" could not be registered.");
@@ -324,7 +332,8 @@ ShippedFonts loadShippedFonts(const std::vector<std::string>& extraRoots) {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    for (fs::path dir = exe.parent_path(); !dir.empty() && roots.size() < 12; dir = dir.parent_path()) {
+    for (fs::path dir = exe.parent_path(); !dir.empty() && roots.size() < 12;
+         dir = dir.parent_path()) {
       roots.push_back(dir);
       if (dir == dir.root_path()) break;
     }
@@ -351,7 +360,8 @@ ShippedFonts loadShippedFonts(const std::vector<std::string>& extraRoots) {
     for (const auto& loaded : s.shipped.loaded) have = have || loaded == w.family;
     if (have) continue;
     for (const auto& root : roots) {
-      for (const fs::path& candidate : {root / "node_modules" / w.packaged, root / "fonts" / w.flat}) {
+      for (const fs::path& candidate :
+           {root / "node_modules" / w.packaged, root / "fonts" / w.flat}) {
         if (!fs::is_regular_file(candidate, ec)) continue;
         std::string file = candidate.string();
         if (candidate.extension() == ".woff2" || candidate.extension() == ".woff") {
@@ -381,38 +391,66 @@ ShippedFonts loadShippedFonts(const std::vector<std::string>& extraRoots) {
 namespace {
 
 // The rows of the fallback table: which characters, and the system families to try.
-enum class Row { Emoji, Arabic, Hebrew, Devanagari, Bengali, Tamil, Gujarati, Gurmukhi, Thai, Japanese, Korean, Han, Other, None };
+enum class Row {
+  Emoji,
+  Arabic,
+  Hebrew,
+  Devanagari,
+  Bengali,
+  Tamil,
+  Gujarati,
+  Gurmukhi,
+  Thai,
+  Japanese,
+  Korean,
+  Han,
+  Other,
+  None
+};
 
 bool isEmoji(gunichar c) {
-  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) ||
-         (c >= 0x2300 && c <= 0x23FF) || c == 0x200D || c == 0xFE0F || c == 0x20E3 ||
-         (c >= 0x1F1E6 && c <= 0x1F1FF) || (c >= 0xE0020 && c <= 0xE007F) || c == 0x3030 || c == 0x303D ||
-         c == 0x3297 || c == 0x3299;
+  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) ||
+         (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2300 && c <= 0x23FF) || c == 0x200D ||
+         c == 0xFE0F || c == 0x20E3 || (c >= 0x1F1E6 && c <= 0x1F1FF) ||
+         (c >= 0xE0020 && c <= 0xE007F) || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299;
 }
 
 Row rowOf(gunichar c) {
   if (isEmoji(c)) return Row::Emoji;
   if (c < 592) return Row::None;
   switch (g_unichar_get_script(c)) {
-    case G_UNICODE_SCRIPT_ARABIC: return Row::Arabic;
-    case G_UNICODE_SCRIPT_HEBREW: return Row::Hebrew;
-    case G_UNICODE_SCRIPT_DEVANAGARI: return Row::Devanagari;
-    case G_UNICODE_SCRIPT_BENGALI: return Row::Bengali;
-    case G_UNICODE_SCRIPT_TAMIL: return Row::Tamil;
-    case G_UNICODE_SCRIPT_GUJARATI: return Row::Gujarati;
-    case G_UNICODE_SCRIPT_GURMUKHI: return Row::Gurmukhi;
-    case G_UNICODE_SCRIPT_THAI: return Row::Thai;
+    case G_UNICODE_SCRIPT_ARABIC:
+      return Row::Arabic;
+    case G_UNICODE_SCRIPT_HEBREW:
+      return Row::Hebrew;
+    case G_UNICODE_SCRIPT_DEVANAGARI:
+      return Row::Devanagari;
+    case G_UNICODE_SCRIPT_BENGALI:
+      return Row::Bengali;
+    case G_UNICODE_SCRIPT_TAMIL:
+      return Row::Tamil;
+    case G_UNICODE_SCRIPT_GUJARATI:
+      return Row::Gujarati;
+    case G_UNICODE_SCRIPT_GURMUKHI:
+      return Row::Gurmukhi;
+    case G_UNICODE_SCRIPT_THAI:
+      return Row::Thai;
     case G_UNICODE_SCRIPT_HIRAGANA:
-    case G_UNICODE_SCRIPT_KATAKANA: return Row::Japanese;
-    case G_UNICODE_SCRIPT_HANGUL: return Row::Korean;
-    case G_UNICODE_SCRIPT_HAN: return Row::Han;
+    case G_UNICODE_SCRIPT_KATAKANA:
+      return Row::Japanese;
+    case G_UNICODE_SCRIPT_HANGUL:
+      return Row::Korean;
+    case G_UNICODE_SCRIPT_HAN:
+      return Row::Han;
     case G_UNICODE_SCRIPT_LATIN:
     case G_UNICODE_SCRIPT_GREEK:
     case G_UNICODE_SCRIPT_CYRILLIC:
     case G_UNICODE_SCRIPT_COMMON:
     case G_UNICODE_SCRIPT_INHERITED:
-    case G_UNICODE_SCRIPT_UNKNOWN: return Row::None;
-    default: return Row::Other;
+    case G_UNICODE_SCRIPT_UNKNOWN:
+      return Row::None;
+    default:
+      return Row::Other;
   }
 }
 

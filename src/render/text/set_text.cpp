@@ -61,7 +61,8 @@ RunStyle styleAt(const TextBlock& b, const std::vector<SpanRange>& ranges, int c
   for (const auto& r : ranges) {
     if (contentIndex >= r.start && contentIndex < r.end) return spanStyle(b, *r.span);
   }
-  if (!ranges.empty() && contentIndex >= ranges.back().end && ranges.back().end > ranges.back().start) {
+  if (!ranges.empty() && contentIndex >= ranges.back().end &&
+      ranges.back().end > ranges.back().start) {
     return spanStyle(b, *ranges.back().span);
   }
   return blockStyle(b);
@@ -89,7 +90,9 @@ PangoAttrList* buildAttributes(const TextBlock& b, int from, int to, int suffixL
   PangoAttrList* list = pango_attr_list_new();
   int length = to - from + suffixLength;
   if (b.letterSpacing != 0) {
-    insert(list, pango_attr_letter_spacing_new(static_cast<int>(std::lround(b.letterSpacing * kUnit))), 0, length);
+    insert(list,
+           pango_attr_letter_spacing_new(static_cast<int>(std::lround(b.letterSpacing * kUnit))), 0,
+           length);
   }
   if (b.underline) insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), 0, length);
   if (b.strike) insert(list, pango_attr_strikethrough_new(TRUE), 0, length);
@@ -105,19 +108,30 @@ PangoAttrList* buildAttributes(const TextBlock& b, int from, int to, int suffixL
     if (s.family) {
       insert(list, pango_attr_family_new(familyList(*s.family, s.text).c_str()), start, end);
     }
-    if (s.weight) insert(list, pango_attr_weight_new(static_cast<PangoWeight>(*s.weight)), start, end);
-    if (s.italic) insert(list, pango_attr_style_new(*s.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), start, end);
-    if (s.size) insert(list, pango_attr_size_new_absolute(static_cast<int>(std::lround(*s.size * kUnit))), start, end);
+    if (s.weight)
+      insert(list, pango_attr_weight_new(static_cast<PangoWeight>(*s.weight)), start, end);
+    if (s.italic)
+      insert(list, pango_attr_style_new(*s.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL), start,
+             end);
+    if (s.size)
+      insert(list, pango_attr_size_new_absolute(static_cast<int>(std::lround(*s.size * kUnit))),
+             start, end);
     if (s.letterSpacing) {
-      insert(list, pango_attr_letter_spacing_new(static_cast<int>(std::lround(*s.letterSpacing * kUnit))), start, end);
+      insert(list,
+             pango_attr_letter_spacing_new(static_cast<int>(std::lround(*s.letterSpacing * kUnit))),
+             start, end);
     }
     if (s.underline) {
-      insert(list, pango_attr_underline_new(*s.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE), start, end);
+      insert(list,
+             pango_attr_underline_new(*s.underline ? PANGO_UNDERLINE_SINGLE : PANGO_UNDERLINE_NONE),
+             start, end);
     }
     if (s.strike) insert(list, pango_attr_strikethrough_new(*s.strike), start, end);
     Rgba c;
     if (s.color && parseColor(*s.color, c)) {
-      auto channel = [](double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+      auto channel = [](double v) {
+        return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+      };
       insert(list, pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)), start, end);
       insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.a))), start, end);
     }
@@ -127,7 +141,8 @@ PangoAttrList* buildAttributes(const TextBlock& b, int from, int to, int suffixL
 
 PangoLayout* newLayout(const TextBlock& b, const std::string& text, PangoAttrList* attrs) {
   PangoLayout* layout = pango_layout_new(context());
-  PangoFontDescription* desc = describeFont(b.family, b.weight, b.italic, b.size, b.variations, b.content);
+  PangoFontDescription* desc =
+      describeFont(b.family, b.weight, b.italic, b.size, b.variations, b.content);
   pango_layout_set_font_description(layout, desc);
   pango_font_description_free(desc);
   pango_layout_set_auto_dir(layout, FALSE);
@@ -158,7 +173,8 @@ Extent inlineExtent(const LineMetrics& m, std::optional<double> lineHeight, doub
   return {above, height - above};
 }
 
-double trailingLetterSpacing(const TextBlock& b, const std::vector<SpanRange>& ranges, int contentEnd) {
+double trailingLetterSpacing(const TextBlock& b, const std::vector<SpanRange>& ranges,
+                             int contentEnd) {
   return styleAt(b, ranges, std::max(0, contentEnd - 1)).letterSpacing;
 }
 
@@ -200,7 +216,8 @@ std::string layoutText(const TextBlock& b) {
 void stackLines(const TextBlock& b, SetText& set) {
   auto ranges = spanRanges(b);
   RunStyle block = blockStyle(b);
-  LineMetrics strutMetrics = primaryLineMetrics(block.family, block.weight, block.italic, block.size, b.variations);
+  LineMetrics strutMetrics =
+      primaryLineMetrics(block.family, block.weight, block.italic, block.size, b.variations);
   Extent strut = inlineExtent(strutMetrics, block.lineHeight, block.size);
 
   set.lines.clear();
@@ -232,7 +249,8 @@ void stackLines(const TextBlock& b, SetText& set) {
     for (GSList* r = line->runs; r; r = r->next) {
       auto* run = static_cast<PangoGlyphItem*>(r->data);
       RunStyle style = styleAt(b, ranges, run->item->offset);
-      LineMetrics m = primaryLineMetrics(style.family, style.weight, style.italic, style.size, b.variations);
+      LineMetrics m =
+          primaryLineMetrics(style.family, style.weight, style.italic, style.size, b.variations);
       Extent own = inlineExtent(m, style.lineHeight, style.size);
       if (!style.lineHeight) {
         // With a normal line height the fonts a run falls back to count too.
@@ -286,7 +304,9 @@ void ellipsize(const TextBlock& b, SetText& set, double boxContentWidth) {
   const SetLine& line = set.lines[set.shown - 1];
   int from = line.start;
   int to = line.start + line.length;
-  while (to > from && (set.text[to - 1] == ' ' || set.text[to - 1] == '\n' || set.text[to - 1] == '\r')) to--;
+  while (to > from &&
+         (set.text[to - 1] == ' ' || set.text[to - 1] == '\n' || set.text[to - 1] == '\r'))
+    to--;
   std::string text = set.text.substr(from, to - from) + kEllipsis;
   PangoLayout* layout = newLayout(b, text, buildAttributes(b, from, to, sizeof(kEllipsis) - 1));
   PangoRectangle logical;
@@ -299,7 +319,8 @@ void ellipsize(const TextBlock& b, SetText& set, double boxContentWidth) {
     g_object_unref(layout);
     std::string bare = set.text.substr(from, to - from);
     layout = newLayout(b, bare, buildAttributes(b, from, to, 0));
-    pango_layout_set_width(layout, std::max(1, static_cast<int>(std::floor((boxContentWidth - spacing) * kUnit))));
+    pango_layout_set_width(
+        layout, std::max(1, static_cast<int>(std::floor((boxContentWidth - spacing) * kUnit))));
     pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
     pango_layout_get_extents(layout, nullptr, &logical);
     width = logical.width / kUnit + spacing;
@@ -403,7 +424,8 @@ std::shared_ptr<SetText> build(const TextBlock& b, double wrapWidth, bool forMin
   auto set = std::make_shared<SetText>();
   set->text = layoutText(b);
   set->indent = b.list == ListStyle::None ? 0 : 1.4 * b.size;
-  set->layout.reset(newLayout(b, set->text, buildAttributes(b, 0, static_cast<int>(set->text.size()), 0)));
+  set->layout.reset(
+      newLayout(b, set->text, buildAttributes(b, 0, static_cast<int>(set->text.size()), 0)));
   if (wrapWidth >= 0) {
     set->wrapWidth = wrapWidth;
     wrapAt(set->layout.get(), wrapWidth);
@@ -438,7 +460,9 @@ std::shared_ptr<const SetText> setText(const TextBlock& b, double width) {
   if (fits) {
     if (!cutWithEllipsis) return unwrapped;
     // The last shown line ends in an ellipsis, shortened to fit the box.
-    std::string ellipsisKey = unwrappedKey + "e" + (width >= 0 ? js::numberToString(std::round(content * 1024) / 1024) : "-");
+    std::string ellipsisKey =
+        unwrappedKey + "e" +
+        (width >= 0 ? js::numberToString(std::round(content * 1024) / 1024) : "-");
     if (auto found = cache().find(ellipsisKey)) return found;
     auto set = build(b, -1, false);
     ellipsize(b, *set, width >= 0 ? content : -1);
@@ -479,13 +503,19 @@ std::shared_ptr<const SetText> setText(const TextBlock& b, double width) {
 double lineOffset(const TextBlock& b, const SetText& set, const SetLine& line, double boxWidth) {
   double content = boxWidth - set.indent;
   bool last = &line == &set.lines[set.shown - 1];
-  double width = (last && set.lastLine) ? set.lastLineWidth : (b.growth == Growth::Auto ? line.width : line.contentWidth);
+  double width = (last && set.lastLine)
+                     ? set.lastLineWidth
+                     : (b.growth == Growth::Auto ? line.width : line.contentWidth);
   double free = content - width;
   switch (b.align) {
-    case TextAlign::Left: return set.indent;
-    case TextAlign::Center: return set.indent + free / 2;
-    case TextAlign::Right: return set.indent + free;
-    case TextAlign::Justify: return set.indent;
+    case TextAlign::Left:
+      return set.indent;
+    case TextAlign::Center:
+      return set.indent + free / 2;
+    case TextAlign::Right:
+      return set.indent + free;
+    case TextAlign::Justify:
+      return set.indent;
   }
   return set.indent;
 }

@@ -48,8 +48,8 @@ std::optional<std::string> decompressFont(std::string_view bytes) {
   if (FT_Init_FreeType(&library) != 0) return std::nullopt;
   FT_Face face = nullptr;
   std::optional<std::string> result;
-  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
-                         0, &face) == 0) {
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                         static_cast<FT_Long>(bytes.size()), 0, &face) == 0) {
     struct Table {
       FT_ULong tag;
       std::string data;
@@ -62,13 +62,17 @@ std::optional<std::string> decompressFont(std::string_view bytes) {
       if (FT_Sfnt_Table_Info(face, i, &tag, &length) != 0) continue;
       Table t{tag, std::string(length, '\0')};
       FT_ULong got = length;
-      if (FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(t.data.data()), &got) != 0) continue;
+      if (FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(t.data.data()), &got) != 0)
+        continue;
       tables.push_back(std::move(t));
     }
     FT_Done_Face(face);
     if (!tables.empty()) {
-      std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.tag < b.tag; });
-      bool cff = std::any_of(tables.begin(), tables.end(), [](const Table& t) { return t.tag == FT_MAKE_TAG('C', 'F', 'F', ' '); });
+      std::sort(tables.begin(), tables.end(),
+                [](const Table& a, const Table& b) { return a.tag < b.tag; });
+      bool cff = std::any_of(tables.begin(), tables.end(), [](const Table& t) {
+        return t.tag == FT_MAKE_TAG('C', 'F', 'F', ' ');
+      });
       std::uint16_t n = static_cast<std::uint16_t>(tables.size());
       std::uint16_t power = 1, log2 = 0;
       while (power * 2 <= n) {

@@ -152,7 +152,8 @@ void appendGlyphPath(cairo_t* cr, const Glyph& glyph, double width, double heigh
 // family and weight (unicode-range subsets); registering the same family, subset
 // and weight again replaces nothing and succeeds. Text measured afterwards uses
 // the font; callers relayout after a batch (see `fontGeneration`).
-Status addFont(std::string_view family, std::string_view subset, int weight, std::string_view bytes);
+Status addFont(std::string_view family, std::string_view subset, int weight,
+               std::string_view bytes);
 // Registers the font files found in a folder (the user's font folder).
 Status addFontFile(std::string_view path);
 // Whether fontconfig or a registration knows the family (exactly, not a substitute).

@@ -13,7 +13,9 @@ namespace {
 constexpr double kMaxFontSize = 100'000;
 constexpr double kMaxLineHeight = 1'000;  // a multiple of the size
 
-bool finite(const Value& v) { return v.isNumber() && std::isfinite(v.asNumber()); }
+bool finite(const Value& v) {
+  return v.isNumber() && std::isfinite(v.asNumber());
+}
 
 std::optional<double> number(const Value& v) {
   if (finite(v)) return v.asNumber();
@@ -35,7 +37,8 @@ void parseFont(const std::string& font, std::optional<int>& weight, std::optiona
     } else {
       char* end = nullptr;
       double n = std::strtod(w.c_str(), &end);
-      if (end && *end == 0 && std::isfinite(n)) weight = std::clamp(static_cast<int>(std::lround(n)), 1, 1000);
+      if (end && *end == 0 && std::isfinite(n))
+        weight = std::clamp(static_cast<int>(std::lround(n)), 1, 1000);
     }
     word.clear();
   };
@@ -91,8 +94,10 @@ TextBlock parseTextBlock(const Value& t) {
     if (italic) b.italic = *italic;
   }
   if (auto size = number(t["size"]); size && *size >= 0) b.size = std::min(*size, kMaxFontSize);
-  if (auto lh = number(t["lineHeight"]); lh && *lh > 0) b.lineHeight = std::min(*lh, kMaxLineHeight);
-  if (auto ls = number(t["letterSpacing"])) b.letterSpacing = std::clamp(*ls, -kMaxFontSize, kMaxFontSize);
+  if (auto lh = number(t["lineHeight"]); lh && *lh > 0)
+    b.lineHeight = std::min(*lh, kMaxLineHeight);
+  if (auto ls = number(t["letterSpacing"]))
+    b.letterSpacing = std::clamp(*ls, -kMaxFontSize, kMaxFontSize);
 
   const std::string& align = t["align"].asString();
   if (align == "center") b.align = TextAlign::Center;
@@ -102,7 +107,8 @@ TextBlock parseTextBlock(const Value& t) {
   if (valign == "middle" || valign == "center") b.valign = VerticalAlign::Middle;
   if (valign == "bottom") b.valign = VerticalAlign::Bottom;
   const std::string& growth = t["growth"].asString();
-  if (growth == "fixed-width" || growth == "fixed_width" || growth == "fixedWidth") b.growth = Growth::FixedWidth;
+  if (growth == "fixed-width" || growth == "fixed_width" || growth == "fixedWidth")
+    b.growth = Growth::FixedWidth;
   if (growth == "fixed") b.growth = Growth::Fixed;
 
   b.underline = t["underline"].asBool();
@@ -111,7 +117,8 @@ TextBlock parseTextBlock(const Value& t) {
     b.maxLines = static_cast<int>(std::min(*lines, 1e6));
     b.ellipsis = t["ellipsis"].asBool();
   }
-  if (auto spacing = number(t["paragraphSpacing"]); spacing && *spacing > 0) b.paragraphSpacing = *spacing;
+  if (auto spacing = number(t["paragraphSpacing"]); spacing && *spacing > 0)
+    b.paragraphSpacing = *spacing;
   b.features = parseSettings(t["features"]);
   b.variations = parseSettings(t["variations"]);
   b.balance = t["wrap"].asString() == "balance";
@@ -126,11 +133,15 @@ TextBlock parseTextBlock(const Value& t) {
       TextSpan span;
       span.text = s["text"].asString();
       joined += span.text;
-      if (s["family"].isString() && !s["family"].asString().empty()) span.family = s["family"].asString();
+      if (s["family"].isString() && !s["family"].asString().empty())
+        span.family = s["family"].asString();
       if (s["font"].isString()) parseFont(s["font"].asString(), span.weight, span.italic);
-      if (auto size = number(s["size"]); size && *size >= 0) span.size = std::min(*size, kMaxFontSize);
-      if (auto ls = number(s["letterSpacing"])) span.letterSpacing = std::clamp(*ls, -kMaxFontSize, kMaxFontSize);
-      if (auto lh = number(s["lineHeight"]); lh && *lh > 0) span.lineHeight = std::min(*lh, kMaxLineHeight);
+      if (auto size = number(s["size"]); size && *size >= 0)
+        span.size = std::min(*size, kMaxFontSize);
+      if (auto ls = number(s["letterSpacing"]))
+        span.letterSpacing = std::clamp(*ls, -kMaxFontSize, kMaxFontSize);
+      if (auto lh = number(s["lineHeight"]); lh && *lh > 0)
+        span.lineHeight = std::min(*lh, kMaxLineHeight);
       if (s["color"].isString()) span.color = s["color"].asString();
       if (s["underline"].isBool()) span.underline = s["underline"].asBool();
       if (s["strike"].isBool()) span.strike = s["strike"].asBool();
@@ -159,7 +170,8 @@ Glyph parseGlyph(const Value& g) {
   Glyph glyph;
   glyph.family = g["family"].asString();
   if (auto size = number(g["size"]); size && *size > 0) glyph.size = std::min(*size, kMaxFontSize);
-  if (auto weight = number(g["weight"])) glyph.weight = std::clamp(static_cast<int>(std::lround(*weight)), 1, 1000);
+  if (auto weight = number(g["weight"]))
+    glyph.weight = std::clamp(static_cast<int>(std::lround(*weight)), 1, 1000);
   glyph.text = g["text"].asString();
   return glyph;
 }

@@ -85,8 +85,10 @@ TEST_F(ConvertTool, RefusedInputWritesNothing) {
   for (const auto& c : cases) {
     ToolRun r = convert({path(c.input), path("target.vexa")});
     EXPECT_EQ(r.code, 1) << c.input;
-    if (!c.message.empty()) EXPECT_EQ(r.err, c.message);
-    else EXPECT_FALSE(r.err.empty());
+    if (!c.message.empty())
+      EXPECT_EQ(r.err, c.message);
+    else
+      EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(read("target.vexa"), "precious") << c.input;
   }
   int files = 0;
@@ -106,7 +108,9 @@ TEST_F(ConvertTool, UsageAndOutputKind) {
 }
 
 TEST_F(ConvertTool, ReportNotesGoToStderr) {
-  write("in.json", R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
+  write(
+      "in.json",
+      R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
       "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "fill"}]}]})j");
   ToolRun r = convert({path("in.json"), path("out.vexa")});
   ASSERT_EQ(r.code, 0);

@@ -26,8 +26,9 @@ std::string readAll(const fs::path& p) {
 class ExportTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("vexa-export-" + std::to_string(::getpid()) + "-" +
-                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("vexa-export-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "doc.json") << R"({"themes":{"mode":["light","dark"]},
@@ -44,7 +45,8 @@ class ExportTool : public ::testing::Test {
 
   ToolRun run(const std::string& args) {
     std::string exe = std::string(VEXA_BINARY_DIR) + "/vexa";
-    std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' export " + args + " > out.txt 2> err.txt";
+    std::string cmd =
+        "cd '" + dir.string() + "' && '" + exe + "' export " + args + " > out.txt 2> err.txt";
     ToolRun r;
     int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -76,7 +78,8 @@ TEST_F(ExportTool, RefusesTheHugeLayerWithTheExactSentenceAndWritesNothing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
-            "Export at scale 2 would be 20000×16000 px (320 MP); the limit is 16384 px a side and 64 MP. Use scale "
+            "Export at scale 2 would be 20000×16000 px (320 MP); the limit is 16384 px a side and "
+            "64 MP. Use scale "
             "0.89 or less.\n");
   EXPECT_FALSE(fs::exists(dir / "Home.png"));
 }
@@ -85,7 +88,9 @@ TEST_F(ExportTool, PdfHoldsEveryIdInOneFile) {
   ToolRun r = run("doc.json --ids home,other --format pdf -o out");
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "out/doc.pdf\n");
-  EXPECT_EQ(std::system(("qpdf --check '" + (dir / "out" / "doc.pdf").string() + "' > /dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(
+                ("qpdf --check '" + (dir / "out" / "doc.pdf").string() + "' > /dev/null").c_str()),
+            0);
   ToolRun one = run("doc.json --ids home --format pdf");
   EXPECT_EQ(one.out, "./Home.pdf\n");
 }
@@ -95,7 +100,8 @@ TEST_F(ExportTool, SvgRendersAndThemesApply) {
   ASSERT_EQ(r.code, 0) << r.err;
   std::string svg = readAll(dir / "Home.svg");
   EXPECT_NE(svg.find("<svg"), std::string::npos);
-  EXPECT_EQ(std::system(("rsvg-convert '" + (dir / "Home.svg").string() + "' -o '" + (dir / "h.png").string() + "'")
+  EXPECT_EQ(std::system(("rsvg-convert '" + (dir / "Home.svg").string() + "' -o '" +
+                         (dir / "h.png").string() + "'")
                             .c_str()),
             0);
   ToolRun bad = run("doc.json --theme mode=dusk");

@@ -36,8 +36,8 @@ constexpr const char* kDoc = R"j({"version": "3.0", "documentId": "dcm12345", "c
 class TempFolder {
  public:
   TempFolder() {
-    path_ = fs::path(::testing::TempDir()) / ("vexa_file_test_" + std::to_string(::getpid()) + "_" +
-                                              std::to_string(counter_++));
+    path_ = fs::path(::testing::TempDir()) /
+            ("vexa_file_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
     fs::create_directories(path_);
   }
   ~TempFolder() { fs::remove_all(path_); }
@@ -61,7 +61,8 @@ class FakeLayout final : public LayoutSource {
   bool isOnCanvas(const Value&) const override { return true; }
   std::vector<LayoutBox> boxesOf(const Value& screen) const override {
     ++asked;
-    return {LayoutBox{screen["uid"].asString(), 0, 0, screen["width"].asNumber(), screen["height"].asNumber()}};
+    return {LayoutBox{screen["uid"].asString(), 0, 0, screen["width"].asNumber(),
+                      screen["height"].asNumber()}};
   }
   mutable int asked = 0;
 };
@@ -104,13 +105,14 @@ TEST(VexaFile, EntriesInPackageOrderWithAssetsEmbedded) {
   dir.write("photo.jpeg", std::string("\xFF\xD8\xFF\xE0 fake jpeg", 14));
   VexaFiles files;
   FakeLayout layout;
-  auto saved = files.saveDocument(parseOrDie(kDoc), Libraries{}, dir / "a.vexa", SaveReason::Save, &layout);
+  auto saved =
+      files.saveDocument(parseOrDie(kDoc), Libraries{}, dir / "a.vexa", SaveReason::Save, &layout);
   ASSERT_TRUE(saved.ok()) << saved.error();
   auto names = entryNames(saved->bytes);
   std::string jpg = assetNameFor(std::string("\xFF\xD8\xFF\xE0 fake jpeg", 14), "jpeg");
   std::string png = assetNameFor(std::string("\x89PNG\r\n\x1A\n", 8), "png");
-  std::vector<std::string> expected{"mimetype", "document.xml", "rules.xml", "tokens.xml", "screens/about.xml",
-                                    "screens/home.xml"};
+  std::vector<std::string> expected{"mimetype",   "document.xml",      "rules.xml",
+                                    "tokens.xml", "screens/about.xml", "screens/home.xml"};
   std::vector<std::string> assets{jpg, png};
   std::sort(assets.begin(), assets.end());
   expected.insert(expected.end(), assets.begin(), assets.end());
@@ -127,8 +129,9 @@ TEST(VexaFile, EntriesInPackageOrderWithAssetsEmbedded) {
   // Assets are stored, parts deflated.
   auto all = readZip(saved->bytes);
   for (const auto& e : *all)
-    EXPECT_EQ(e.compression, e.name.starts_with("assets/") || e.name == "mimetype" ? Compression::Stored
-                                                                                    : Compression::Deflated)
+    EXPECT_EQ(e.compression, e.name.starts_with("assets/") || e.name == "mimetype"
+                                 ? Compression::Stored
+                                 : Compression::Deflated)
         << e.name;
 }
 
@@ -139,7 +142,8 @@ TEST(VexaFile, WrittenFilesPassUnzipAndXmllint) {
   dir.write("photo.jpeg", "jpeg bytes");
   VexaFiles files;
   FakeLayout layout;
-  auto saved = files.saveFile(parseOrDie(kDoc), Libraries{}, dir / "a.vexa", SaveReason::Save, &layout);
+  auto saved =
+      files.saveFile(parseOrDie(kDoc), Libraries{}, dir / "a.vexa", SaveReason::Save, &layout);
   ASSERT_TRUE(saved.ok()) << saved.error();
   EXPECT_EQ(std::system(("unzip -tq '" + (dir / "a.vexa") + "' >/dev/null").c_str()), 0);
   auto unpacked = unpackVexa(readAll(dir / "a.vexa"));
@@ -168,7 +172,8 @@ TEST(VexaFile, OpensWhatItSaved) {
   ASSERT_TRUE(reader.assets().find(src));
   EXPECT_EQ(*reader.assets().find(src), "jpeg bytes");
   // Saved again from the opened document: the same bytes.
-  auto again = reader.saveDocument(opened->doc, *opened->libraries, dir / "a.vexa", SaveReason::Save);
+  auto again =
+      reader.saveDocument(opened->doc, *opened->libraries, dir / "a.vexa", SaveReason::Save);
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again->bytes, saved->bytes);
 }
@@ -188,7 +193,8 @@ TEST(VexaFile, UnknownEntriesAreCarriedAndCounted) {
   VexaFiles reader;
   auto opened = reader.openDocument("/nowhere/a.vexa", withExtras);
   ASSERT_TRUE(opened.ok()) << opened.error();
-  std::vector<std::string> report{"2 package entries this version does not know are kept as they are"};
+  std::vector<std::string> report{
+      "2 package entries this version does not know are kept as they are"};
   EXPECT_EQ(opened->report, report);
   auto resaved = reader.saveDocument(opened->doc, *opened->libraries, "/nowhere/a.vexa");
   ASSERT_TRUE(resaved.ok());
@@ -218,10 +224,12 @@ std::string damaged(const std::string& good, const std::string& what) {
     packed[0] = packEntry("mimetype", "application/zip", Compression::Stored);
   } else if (what == "newer") {
     for (auto& p : packed)
-      if (p.name == "document.xml") p = packEntry(p.name, "<Document format=\"2.3\" />\n", Compression::Deflated);
+      if (p.name == "document.xml")
+        p = packEntry(p.name, "<Document format=\"2.3\" />\n", Compression::Deflated);
   } else if (what == "unparsable") {
     for (auto& p : packed)
-      if (p.name == "screens/home.xml") p = packEntry(p.name, "<Screen>\n<Rect>\n</Screen>\n", Compression::Deflated);
+      if (p.name == "screens/home.xml")
+        p = packEntry(p.name, "<Screen>\n<Rect>\n</Screen>\n", Compression::Deflated);
   } else if (what == "no document") {
     std::erase_if(packed, [](const PackedEntry& p) { return p.name == "document.xml"; });
   }
@@ -340,7 +348,8 @@ TEST(VexaFile, LinkedLibrariesLoadFromBesideTheDocument) {
   EXPECT_NE(home.find("fill=\"{ui:brand-color}\""), std::string::npos) << home;
   EXPECT_NE(home.find("of=\"ui:button\""), std::string::npos) << home;
   EXPECT_NE(home.find("<Text at=\"label\">Go</Text>"), std::string::npos) << home;
-  EXPECT_NE(unpacked->files.at("document.xml").find("<Import src=\"lib.vexa\" alias=\"ui\" />"), std::string::npos);
+  EXPECT_NE(unpacked->files.at("document.xml").find("<Import src=\"lib.vexa\" alias=\"ui\" />"),
+            std::string::npos);
 
   VexaFiles reader;
   auto opened = reader.openFile(dir / "main.vexa");
@@ -354,7 +363,8 @@ TEST(VexaFile, LinkedLibrariesLoadFromBesideTheDocument) {
 TEST(VexaFile, AMissingLibraryIsLoggedAndTheDocumentStillOpens) {
   TempFolder dir;
   VexaFiles files;
-  Value doc = parseOrDie(R"j({"documentId": "dcm12345", "imports": {"ui": "gone.vexa"}, "children": [
+  Value doc =
+      parseOrDie(R"j({"documentId": "dcm12345", "imports": {"ui": "gone.vexa"}, "children": [
       {"uid": "scr0000000000001", "type": "frame", "name": "Home", "children": [
         {"uid": "nst0000000000001", "type": "instance", "of": "ui:cmp0000000000001"}]}]})j");
   ASSERT_TRUE(files.saveFile(doc, Libraries{}, dir / "main.vexa").ok());

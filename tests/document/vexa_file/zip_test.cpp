@@ -20,24 +20,24 @@ std::uint32_t at16(const std::string& b, std::size_t i) {
 }
 
 std::string samplePackage() {
-  return writeZip({packEntry("mimetype", "application/vnd.vexa+zip", Compression::Stored),
-                   packEntry("document.xml", std::string(500, 'a') + "<Document />",
-                             Compression::Deflated)});
+  return writeZip(
+      {packEntry("mimetype", "application/vnd.vexa+zip", Compression::Stored),
+       packEntry("document.xml", std::string(500, 'a') + "<Document />", Compression::Deflated)});
 }
 
 TEST(Zip, LocalHeaderIsTheFixedSubset) {
   std::string z = samplePackage();
   EXPECT_EQ(at32(z, 0), 0x04034b50u);
-  EXPECT_EQ(at16(z, 4), 20u);       // version needed
-  EXPECT_EQ(at16(z, 6), 0x0800u);   // UTF-8 names
-  EXPECT_EQ(at16(z, 8), 0u);        // stored
-  EXPECT_EQ(at16(z, 10), 0u);       // time
-  EXPECT_EQ(at16(z, 12), 33u);      // date 1980-01-01
+  EXPECT_EQ(at16(z, 4), 20u);      // version needed
+  EXPECT_EQ(at16(z, 6), 0x0800u);  // UTF-8 names
+  EXPECT_EQ(at16(z, 8), 0u);       // stored
+  EXPECT_EQ(at16(z, 10), 0u);      // time
+  EXPECT_EQ(at16(z, 12), 33u);     // date 1980-01-01
   EXPECT_EQ(at32(z, 14), crc32Of("application/vnd.vexa+zip"));
   EXPECT_EQ(at32(z, 18), 24u);
   EXPECT_EQ(at32(z, 22), 24u);
   EXPECT_EQ(at16(z, 26), 8u);
-  EXPECT_EQ(at16(z, 28), 0u);       // no extra field
+  EXPECT_EQ(at16(z, 28), 0u);  // no extra field
   EXPECT_EQ(z.substr(30, 8), "mimetype");
   EXPECT_EQ(z.substr(38, 24), "application/vnd.vexa+zip");
   // The second entry is deflated.
@@ -65,7 +65,9 @@ TEST(Zip, CentralDirectoryAndEndRecord) {
   EXPECT_EQ(at32(z, second + 42), 62u);
 }
 
-TEST(Zip, SameEntriesGiveSameBytes) { EXPECT_EQ(samplePackage(), samplePackage()); }
+TEST(Zip, SameEntriesGiveSameBytes) {
+  EXPECT_EQ(samplePackage(), samplePackage());
+}
 
 TEST(Zip, ReadsBackWhatItWrote) {
   auto entries = readZip(samplePackage());
@@ -173,9 +175,10 @@ TEST(Zip, UnzipAcceptsThePackage) {
   std::string path = testing::TempDir() + "/zip_test_package.zip";
   {
     std::ofstream out(path, std::ios::binary);
-    std::string z = writeZip({packEntry("mimetype", "application/vnd.vexa+zip", Compression::Stored),
-                              packEntry("screens/hëllo.xml", "<Screen />\n", Compression::Deflated),
-                              packEntry("assets/x.png", std::string(1000, '\1'), Compression::Stored)});
+    std::string z =
+        writeZip({packEntry("mimetype", "application/vnd.vexa+zip", Compression::Stored),
+                  packEntry("screens/hëllo.xml", "<Screen />\n", Compression::Deflated),
+                  packEntry("assets/x.png", std::string(1000, '\1'), Compression::Stored)});
     out << z;
   }
   EXPECT_EQ(std::system(("unzip -tq '" + path + "' >/dev/null").c_str()), 0);

@@ -62,7 +62,9 @@ constexpr const char* kRichDocument = R"j({
                "findings": [{"severity": "low", "title": "Spacing", "done": false, "detail": "Tighten it"}]}}}
 })j";
 
-WrittenFiles write(const Value& doc) { return docToFiles(doc, Libraries{}); }
+WrittenFiles write(const Value& doc) {
+  return docToFiles(doc, Libraries{});
+}
 
 Value read(const FileList& files) {
   auto r = vexaToDoc(asMap(files), Libraries{});
@@ -110,12 +112,14 @@ TEST(DesignXml, ModelSurvivesTheRoundTrip) {
   EXPECT_EQ((*rect)["x"].asNumber(), 10);
   EXPECT_EQ((*rect)["y"].asNumber(), 5);
   EXPECT_EQ((*rect)["rotation"].asNumber(), 30);
-  EXPECT_EQ(toJson((*rect)["effect"]), toJson((*findByUid(original["children"], "rct0000000000001"))["effect"]));
+  EXPECT_EQ(toJson((*rect)["effect"]),
+            toJson((*findByUid(original["children"], "rct0000000000001"))["effect"]));
   EXPECT_EQ((*rect)["strokeAlignment"].asString(), "center");
 
   const Value& home = kids[0];
   EXPECT_EQ(home["context"].asString(), "line one\nline\ttwo");
-  EXPECT_EQ(toJson(home["metadata"]["prototype"]), toJson(original["children"][0]["metadata"]["prototype"]));
+  EXPECT_EQ(toJson(home["metadata"]["prototype"]),
+            toJson(original["children"][0]["metadata"]["prototype"]));
   EXPECT_EQ(home["metadata"]["comments"], original["children"][0]["metadata"]["comments"]);
   EXPECT_EQ(toJson(back["variables"]), toJson(original["variables"]));
   EXPECT_EQ(toJson(back["themes"]), toJson(original["themes"]));
@@ -126,7 +130,8 @@ TEST(DesignXml, ModelSurvivesTheRoundTrip) {
 
   const Value* use = findByUid(kids, "nst0000000000001");
   ASSERT_TRUE(use);
-  EXPECT_EQ((*use)["overrides"], (*findByUid(original["children"], "nst0000000000001"))["overrides"]);
+  EXPECT_EQ((*use)["overrides"],
+            (*findByUid(original["children"], "nst0000000000001"))["overrides"]);
   const Value* card = findByUid(kids, "cmp0000000000001");
   ASSERT_TRUE(card);
   EXPECT_TRUE((*card)["component"].asBool());
@@ -136,9 +141,12 @@ TEST(DesignXml, ModelSurvivesTheRoundTrip) {
 TEST(DesignXml, TextWithAGradientFillKeepsItsContentApart) {
   WrittenFiles w = write(parseOrDie(kRichDocument));
   std::string home = fileText(w.files, "screens/home.xml");
-  EXPECT_NE(home.find("<Text id=\"title\" uid=\"txt0000000000001\" name=\"Title\" w=\"fill\" font=\"Inter\" "
-                      "font-size=\"{fs-body}\" weight=\"700\">\n    <Fill kind=\"gradient\" type=\"linear\" angle=\"90\">"),
-            std::string::npos)
+  EXPECT_NE(
+      home.find(
+          "<Text id=\"title\" uid=\"txt0000000000001\" name=\"Title\" w=\"fill\" font=\"Inter\" "
+          "font-size=\"{fs-body}\" weight=\"700\">\n    <Fill kind=\"gradient\" type=\"linear\" "
+          "angle=\"90\">"),
+      std::string::npos)
       << home;
   EXPECT_NE(home.find("    </Fill>Hello</Text>\n"), std::string::npos) << home;
   EXPECT_NE(home.find("pad=\"{sp8} {sp5}\""), std::string::npos);
@@ -147,10 +155,12 @@ TEST(DesignXml, TextWithAGradientFillKeepsItsContentApart) {
 }
 
 Value readScreen(const std::string& screen, const std::string& tokens = "<Tokens />\n") {
-  FileList files{{"document.xml", "<Document format=\"1.1\" id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
-                                   "    <ItemRef id=\"s\" />\n  </Page>\n</Document>\n"},
-                 {"tokens.xml", tokens},
-                 {"screens/s.xml", screen}};
+  FileList files{
+      {"document.xml",
+       "<Document format=\"1.1\" id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+       "    <ItemRef id=\"s\" />\n  </Page>\n</Document>\n"},
+      {"tokens.xml", tokens},
+      {"screens/s.xml", screen}};
   return read(files)["children"][0];
 }
 
@@ -163,7 +173,8 @@ TEST(DesignXml, ValueSyntaxesOnReading) {
       "  <Boolean id=\"b\" op=\"union\" stroke=\"#000\" />\n"
       "  <Rect id=\"q\" stroke-w=\"1 2\" radius=\"1 2 3 4\" dash=\"4 2\" />\n"
       "</Screen>\n",
-      "<Tokens>\n  <Number id=\"sp12\" value=\"12\" />\n  <Number id=\"sp5\" value=\"5\" />\n</Tokens>\n");
+      "<Tokens>\n  <Number id=\"sp12\" value=\"12\" />\n  <Number id=\"sp5\" value=\"5\" "
+      "/>\n</Tokens>\n");
   EXPECT_EQ(toJson(s["padding"]), R"j(["$sp12","$sp5","$sp6","$sp5"])j");
   EXPECT_EQ(s["layout"].asString(), "none");
   const Value& kids = s["children"];
@@ -175,12 +186,13 @@ TEST(DesignXml, ValueSyntaxesOnReading) {
   EXPECT_EQ(toJson(kids[4]["strokeWidth"]), R"j({"top":1,"right":2,"bottom":1,"left":2})j");
   EXPECT_EQ(toJson(kids[4]["cornerRadius"]), "[1,2,3,4]");
   EXPECT_EQ(toJson(kids[4]["strokeDash"]), "[4,2]");
-  EXPECT_EQ(kids[1]["name"].asString(), "r");         // a readable id names the layer
+  EXPECT_EQ(kids[1]["name"].asString(), "r");  // a readable id names the layer
   EXPECT_TRUE(kids[0]["name"].isDefined());
 }
 
 TEST(DesignXml, ValueSyntaxesOnWriting) {
-  Value doc = parseOrDie(R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "children": [
+  Value doc = parseOrDie(
+      R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "children": [
       {"uid": "frm0000000000001", "type": "frame", "name": "Auto"},
       {"uid": "frm0000000000002", "type": "frame", "name": "Free", "layout": "none", "x": 0.0000001, "y": -0.0},
       {"uid": "frm0000000000003", "type": "frame", "name": "Grid", "layout": "grid", "gap": 4, "crossGap": 8,
@@ -189,34 +201,44 @@ TEST(DesignXml, ValueSyntaxesOnWriting) {
       {"uid": "rct0000000000002", "type": "rectangle", "name": "Odd", "width": "auto-ish"}]}]})j");
   WrittenFiles w = write(doc);
   std::string s = fileText(w.files, "screens/s.xml");
-  EXPECT_NE(s.find("<Frame id=\"auto\" uid=\"frm0000000000001\" name=\"Auto\" layout=\"row\" />"), std::string::npos) << s;
-  EXPECT_NE(s.find("<Frame id=\"free\" uid=\"frm0000000000002\" name=\"Free\" x=\"0.0000001\" />"), std::string::npos) << s;
+  EXPECT_NE(s.find("<Frame id=\"auto\" uid=\"frm0000000000001\" name=\"Auto\" layout=\"row\" />"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("<Frame id=\"free\" uid=\"frm0000000000002\" name=\"Free\" x=\"0.0000001\" />"),
+            std::string::npos)
+      << s;
   EXPECT_NE(s.find("layout=\"grid\" gap-x=\"4\" gap-y=\"8\" radius=\"3\""), std::string::npos) << s;
   EXPECT_NE(s.find("<Track axis=\"col\" size=\"1\" unit=\"fr\" />"), std::string::npos) << s;
   EXPECT_NE(s.find("<Track axis=\"col\" unit=\"auto\" />"), std::string::npos) << s;
-  EXPECT_NE(s.find("<Rect id=\"hugs\" uid=\"rct0000000000001\" name=\"Hugs\" h=\"fill\" min-w=\"40\" />"),
-            std::string::npos) << s;
+  EXPECT_NE(
+      s.find("<Rect id=\"hugs\" uid=\"rct0000000000001\" name=\"Hugs\" h=\"fill\" min-w=\"40\" />"),
+      std::string::npos)
+      << s;
   std::vector<std::string> expected{"Rect \"odd\": unknown size \"auto-ish\" kept as hug"};
   EXPECT_EQ(w.report, expected);
 }
 
 TEST(DesignXml, FillOutsideALayoutBecomesHugWithANote) {
-  Value doc = parseOrDie(R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
+  Value doc = parseOrDie(
+      R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
       "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "fill", "height": "fill(30)"}]}]})j");
   WrittenFiles w = write(doc);
-  EXPECT_NE(fileText(w.files, "screens/s.xml").find("<Rect id=\"r\" uid=\"rct0000000000001\" name=\"R\" h=\"30\" />"),
+  EXPECT_NE(fileText(w.files, "screens/s.xml")
+                .find("<Rect id=\"r\" uid=\"rct0000000000001\" name=\"R\" h=\"30\" />"),
             std::string::npos);
   ASSERT_EQ(w.report.size(), 1u);
   EXPECT_EQ(w.report[0], "Rect \"r\": fill outside a layout became hug");
 }
 
 TEST(DesignXml, AMainIsPlacedOnceAndChecked) {
-  FileList files{{"document.xml",
-                  "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
-                  "    <Main of=\"card\" x=\"5\" w=\"fill\" />\n    <Main of=\"card\" x=\"9\" />\n"
-                  "    <Main of=\"ghost\" />\n    <ItemRef id=\"missing\" />\n  </Page>\n</Document>\n"},
-                 {"components/card.xml", "<Component id=\"card\" uid=\"cmp0000000000001\" w=\"200\" h=\"50\" h-x=\"1\" />\n"},
-                 {"components/spare.xml", "<Component id=\"spare\" uid=\"cmp0000000000002\" />\n"}};
+  FileList files{
+      {"document.xml",
+       "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+       "    <Main of=\"card\" x=\"5\" w=\"fill\" />\n    <Main of=\"card\" x=\"9\" />\n"
+       "    <Main of=\"ghost\" />\n    <ItemRef id=\"missing\" />\n  </Page>\n</Document>\n"},
+      {"components/card.xml",
+       "<Component id=\"card\" uid=\"cmp0000000000001\" w=\"200\" h=\"50\" h-x=\"1\" />\n"},
+      {"components/spare.xml", "<Component id=\"spare\" uid=\"cmp0000000000002\" />\n"}};
   auto r = vexaToDoc(asMap(files), Libraries{});
   ASSERT_TRUE(r.ok()) << r.error();
   const Value& kids = r->doc["children"];
@@ -233,19 +255,23 @@ TEST(DesignXml, AMainIsPlacedOnceAndChecked) {
 }
 
 TEST(DesignXml, OverridesWhoseTargetIsGoneSurvive) {
-  FileList files{{"document.xml", "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
-                                  "    <ItemRef id=\"s\" />\n  </Page>\n</Document>\n"},
-                 {"components/card.xml", "<Component id=\"card\" uid=\"cmp0000000000001\">\n"
-                                         "  <Text id=\"label\" uid=\"cmp0000000000002\">A</Text>\n</Component>\n"},
-                 {"screens/s.xml", "<Screen id=\"s\" uid=\"scr0000000000001\">\n"
-                                   "  <Use id=\"u\" uid=\"nst0000000000001\" of=\"card\">\n"
-                                   "    <Text at=\"label\">B</Text>\n"
-                                   "    <Text at=\"deleted\" font-size=\"20\">C</Text>\n  </Use>\n</Screen>\n"}};
+  FileList files{{"document.xml",
+                  "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+                  "    <ItemRef id=\"s\" />\n  </Page>\n</Document>\n"},
+                 {"components/card.xml",
+                  "<Component id=\"card\" uid=\"cmp0000000000001\">\n"
+                  "  <Text id=\"label\" uid=\"cmp0000000000002\">A</Text>\n</Component>\n"},
+                 {"screens/s.xml",
+                  "<Screen id=\"s\" uid=\"scr0000000000001\">\n"
+                  "  <Use id=\"u\" uid=\"nst0000000000001\" of=\"card\">\n"
+                  "    <Text at=\"label\">B</Text>\n"
+                  "    <Text at=\"deleted\" font-size=\"20\">C</Text>\n  </Use>\n</Screen>\n"}};
   auto r = vexaToDoc(asMap(files), Libraries{});
   ASSERT_TRUE(r.ok()) << r.error();
   const Value& use = r->doc["children"][0]["children"][0];
   EXPECT_EQ(use["overrides"]["cmp0000000000002"]["content"].asString(), "B");
-  EXPECT_EQ(use["overrides"]["@kept-1"].asString(), "<Text at=\"deleted\" font-size=\"20\">C</Text>");
+  EXPECT_EQ(use["overrides"]["@kept-1"].asString(),
+            "<Text at=\"deleted\" font-size=\"20\">C</Text>");
   ASSERT_EQ(r->report.size(), 1u);
   EXPECT_EQ(r->report[0], "override at=\"deleted\" on line 4: target not found, kept as it is");
   std::string again = fileText(write(r->doc).files, "screens/s.xml");
@@ -258,11 +284,14 @@ TEST(DesignXml, FailuresThatStopReading) {
     const char* error;
   } cases[] = {
       {{{"tokens.xml", "<Tokens />"}}, "The package has no document.xml."},
-      {{{"document.xml", "<Document format=\"2.0\" />"}}, "This file uses Vexa format 2.0; this editor reads 1.x."},
-      {{{"document.xml", "<Document>\n  <Page id=\"page\">\n    <ItemRef id=\"s\" />\n  </Page>\n</Document>"},
+      {{{"document.xml", "<Document format=\"2.0\" />"}},
+       "This file uses Vexa format 2.0; this editor reads 1.x."},
+      {{{"document.xml",
+         "<Document>\n  <Page id=\"page\">\n    <ItemRef id=\"s\" />\n  </Page>\n</Document>"},
         {"screens/s.xml", "<Screen id=\"s\">\n  <Frame>\n</Screen>"}},
        "screens/s.xml: line 3: </Screen> does not close <Frame>"},
-      {{{"document.xml", "<Document />"}, {"components/c.xml", "<Component"}}, "components/c.xml: line 1: bad markup in Component"},
+      {{{"document.xml", "<Document />"}, {"components/c.xml", "<Component"}},
+       "components/c.xml: line 1: bad markup in Component"},
   };
   for (const auto& c : cases) {
     auto r = vexaToDoc(asMap(c.files), Libraries{});
@@ -275,8 +304,9 @@ TEST(DesignXml, FailuresThatStopReading) {
 }
 
 TEST(DesignXml, UnknownElementsBecomeHiddenFrames) {
-  Value s = readScreen("<Screen id=\"s\" uid=\"scr0000000000001\">\n  <Rect id=\"a\" />\n  <Widget id=\"w\" />\n"
-                       "  <Rect id=\"b\" />\n</Screen>\n");
+  Value s = readScreen(
+      "<Screen id=\"s\" uid=\"scr0000000000001\">\n  <Rect id=\"a\" />\n  <Widget id=\"w\" />\n"
+      "  <Rect id=\"b\" />\n</Screen>\n");
   ASSERT_EQ(s["children"].size(), 3u);
   EXPECT_EQ(s["children"][1]["type"].asString(), "frame");
   EXPECT_FALSE(s["children"][1]["enabled"].asBool(true));
@@ -287,35 +317,46 @@ TEST(DesignXml, PrototypeThatWouldNotReadBackStaysAsData) {
       "metadata": {"prototype": {"links": [{"trigger": "click", "action": "navigate", "target": "x", "mystery": 1}]}}}]})j");
   WrittenFiles w = write(doc);
   ASSERT_EQ(w.report.size(), 1u);
-  EXPECT_EQ(w.report[0], "Screen \"s\": prototype or motion kept as data (it would not read back the same)");
+  EXPECT_EQ(w.report[0],
+            "Screen \"s\": prototype or motion kept as data (it would not read back the same)");
   Value back = read(w.files);
-  EXPECT_EQ(toJson(back["children"][0]["metadata"]["prototype"]), toJson(doc["children"][0]["metadata"]["prototype"]));
+  EXPECT_EQ(toJson(back["children"][0]["metadata"]["prototype"]),
+            toJson(doc["children"][0]["metadata"]["prototype"]));
 }
 
 TEST(DesignXml, FontsAreListedSorted) {
-  Value doc = parseOrDie(R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "children": [
+  Value doc = parseOrDie(
+      R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "children": [
       {"uid": "txt0000000000001", "type": "text", "fontFamily": "Roboto", "fontWeight": "bold", "fontStyle": "italic"},
       {"uid": "txt0000000000002", "type": "text", "fontFamily": "$brandFont", "fontWeight": "300"},
       {"uid": "txt0000000000003", "type": "text", "fontFamily": "Roboto", "fontWeight": "normal"}]}]})j");
   std::string d = fileText(write(doc).files, "document.xml");
-  EXPECT_NE(d.find("  <Font family=\"Inter\" weight=\"300\" />\n  <Font family=\"Inter\" weight=\"400\" />\n"
-                   "  <Font family=\"Roboto\" weight=\"400\" />\n  <Font family=\"Roboto\" weight=\"700\" italic=\"true\" />\n"),
-            std::string::npos) << d;
+  EXPECT_NE(
+      d.find(
+          "  <Font family=\"Inter\" weight=\"300\" />\n  <Font family=\"Inter\" weight=\"400\" />\n"
+          "  <Font family=\"Roboto\" weight=\"400\" />\n  <Font family=\"Roboto\" weight=\"700\" "
+          "italic=\"true\" />\n"),
+      std::string::npos)
+      << d;
 }
 
 TEST(DesignXml, RulesThatCannotBeReadAreNoted) {
   FileList files{{"document.xml", "<Document />"},
-                 {"rules.xml", "<Rules>\n  <Rule text=\"no id\" />\n  <Rule id=\"r1\" text=\"t\" params=\"{bad\" kind=\"color.forbid\" />\n"
-                               "  <Rule id=\"r2\" text=\"u\" kind=\"sparkle\" source=\"robot\" />\n</Rules>\n"}};
+                 {"rules.xml",
+                  "<Rules>\n  <Rule text=\"no id\" />\n  <Rule id=\"r1\" text=\"t\" "
+                  "params=\"{bad\" kind=\"color.forbid\" />\n"
+                  "  <Rule id=\"r2\" text=\"u\" kind=\"sparkle\" source=\"robot\" />\n</Rules>\n"}};
   auto r = vexaToDoc(asMap(files), Libraries{});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->doc["rules"][0]["kind"].asString(), "note");
   EXPECT_EQ(r->doc["rules"][1]["kind"].asString(), "note");
   EXPECT_EQ(r->doc["rules"][1]["source"].asString(), "you");
-  std::vector<std::string> expected{"rules.xml: a rule with no id or text was skipped",
-                                    "rules.xml: rule r1 has params that are not JSON; read as a note"};
+  std::vector<std::string> expected{
+      "rules.xml: a rule with no id or text was skipped",
+      "rules.xml: rule r1 has params that are not JSON; read as a note"};
   EXPECT_EQ(r->report, expected);
-  auto broken = vexaToDoc({{"document.xml", "<Document />"}, {"rules.xml", "<Rules>"}}, Libraries{});
+  auto broken =
+      vexaToDoc({{"document.xml", "<Document />"}, {"rules.xml", "<Rules>"}}, Libraries{});
   ASSERT_TRUE(broken.ok());
   EXPECT_EQ(broken->report[0], "rules.xml: line 1: Rules is not closed; rules not read");
 }
@@ -344,14 +385,16 @@ namespace vexa::xml {
 namespace {
 
 TEST(DesignXml, HandWrittenLinkTargetsByReadableIdBecomeUids) {
-  FileList files{{"document.xml", "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
-                                  "    <ItemRef id=\"a\" />\n    <ItemRef id=\"b\" />\n  </Page>\n</Document>\n"},
-                 {"screens/a.xml", "<Screen id=\"a\" uid=\"scr0000000000001\">\n"
-                                   "  <Rect id=\"go\" uid=\"rct0000000000001\">\n"
-                                   "    <On trigger=\"click\" action=\"go\" target=\"b\" />\n"
-                                   "    <On trigger=\"hover\" action=\"scroll-to\" target=\"end\" />\n"
-                                   "    <On trigger=\"key\" key=\"x\" action=\"go\" target=\"nowhere\" />\n"
-                                   "  </Rect>\n  <Rect id=\"end\" uid=\"rct0000000000002\" />\n</Screen>\n"},
+  FileList files{{"document.xml",
+                  "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+                  "    <ItemRef id=\"a\" />\n    <ItemRef id=\"b\" />\n  </Page>\n</Document>\n"},
+                 {"screens/a.xml",
+                  "<Screen id=\"a\" uid=\"scr0000000000001\">\n"
+                  "  <Rect id=\"go\" uid=\"rct0000000000001\">\n"
+                  "    <On trigger=\"click\" action=\"go\" target=\"b\" />\n"
+                  "    <On trigger=\"hover\" action=\"scroll-to\" target=\"end\" />\n"
+                  "    <On trigger=\"key\" key=\"x\" action=\"go\" target=\"nowhere\" />\n"
+                  "  </Rect>\n  <Rect id=\"end\" uid=\"rct0000000000002\" />\n</Screen>\n"},
                  {"screens/b.xml", "<Screen id=\"b\" uid=\"scr0000000000002\" />\n"}};
   auto r = vexaToDoc(asMap(files), Libraries{});
   ASSERT_TRUE(r.ok()) << r.error();

@@ -145,8 +145,9 @@ TEST(XmlSyntax, AttributeOrder) {
   Element e;
   e.tag = "Frame";
   for (const char* name : {"data-extra", "bogus", "w", "x", "uid", "id", "fill"}) e.set(name, "1");
-  EXPECT_EQ(writeXml(e),
-            "<Frame id=\"1\" uid=\"1\" x=\"1\" w=\"1\" fill=\"1\" bogus=\"1\" data-extra=\"1\" />\n");
+  EXPECT_EQ(
+      writeXml(e),
+      "<Frame id=\"1\" uid=\"1\" x=\"1\" w=\"1\" fill=\"1\" bogus=\"1\" data-extra=\"1\" />\n");
 }
 
 TEST(XmlSyntax, NumbersInShortestFormWithoutExponents) {
@@ -154,9 +155,18 @@ TEST(XmlSyntax, NumbersInShortestFormWithoutExponents) {
     double n;
     const char* text;
   } cases[] = {
-      {0, "0"}, {-0.0, "0"}, {1, "1"}, {-2.5, "-2.5"}, {0.1 + 0.2, "0.30000000000000004"},
-      {1e-7, "0.0000001"}, {-1e-7, "-0.0000001"}, {1.5e-10, "0.00000000015"},
-      {1e-13, "0"}, {-1e-13, "0"}, {1e21, "1000000000000000000000"}, {123456.789, "123456.789"},
+      {0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-2.5, "-2.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-7, "0.0000001"},
+      {-1e-7, "-0.0000001"},
+      {1.5e-10, "0.00000000015"},
+      {1e-13, "0"},
+      {-1e-13, "0"},
+      {1e21, "1000000000000000000000"},
+      {123456.789, "123456.789"},
   };
   for (const auto& c : cases) EXPECT_EQ(formatNumber(c.n), c.text) << c.n;
 }

@@ -8,8 +8,12 @@ namespace {
 using test::docWith;
 using test::ShellWorld;
 
-Value mine() { return docWith({"aaaaaaaa00000001", "aaaaaaaa00000002"}).with("who", "mine"); }
-Value theirs() { return docWith({"bbbbbbbb00000001"}).with("who", "theirs"); }
+Value mine() {
+  return docWith({"aaaaaaaa00000001", "aaaaaaaa00000002"}).with("who", "mine");
+}
+Value theirs() {
+  return docWith({"bbbbbbbb00000001"}).with("who", "theirs");
+}
 
 struct DiskTest : ::testing::Test {
   ShellWorld w;
@@ -38,7 +42,8 @@ TEST_F(DiskTest, KeepMineThenSaveOverwritesTheFile) {
   ASSERT_TRUE(w.editor->diskBar());
   // Saving before choosing is refused.
   EXPECT_EQ(w.editor->save(), SaveOutcome::Failed);
-  EXPECT_EQ(w.editor->toast()->text, "Not saved: the file changed on disk. Reload it or keep your version first.");
+  EXPECT_EQ(w.editor->toast()->text,
+            "Not saved: the file changed on disk. Reload it or keep your version first.");
   EXPECT_EQ(parseJson(w.host.disk["/a/x.vexa"].bytes).value["who"].asString(), "theirs");
   w.editor->keepMine();
   EXPECT_FALSE(w.editor->diskBar());
@@ -96,9 +101,11 @@ TEST_F(DiskTest, AutosaveDoesNotOverwriteAChangedFile) {
 
 TEST_F(DiskTest, TheActiveFileIsWatchedAndCheckedOnATimer) {
   ASSERT_FALSE(w.host.watchCalls.empty());
-  EXPECT_EQ(w.host.watchCalls.back(), (std::pair<std::string, std::vector<std::string>>{"open-file", {"/a/x.vexa"}}));
+  EXPECT_EQ(w.host.watchCalls.back(),
+            (std::pair<std::string, std::vector<std::string>>{"open-file", {"/a/x.vexa"}}));
   w.editor->newDocument();
-  EXPECT_EQ(w.host.watchCalls.back(), (std::pair<std::string, std::vector<std::string>>{"open-file", {}}));
+  EXPECT_EQ(w.host.watchCalls.back(),
+            (std::pair<std::string, std::vector<std::string>>{"open-file", {}}));
   w.editor->switchTab("tab-1");
   w.host.writeFile("/a/x.vexa", toJson(theirs()));
   w.timers.advance(30000);

@@ -39,8 +39,10 @@ TEST(ReportLog, CountsTheNotesAndShowsTheFirstTwenty) {
 
 TEST(ReportLog, OpeningADesignFileLogsItsNotes) {
   std::string bytes = file::packEntries(
-      {{"document.xml", R"(<Document id="d1" format="1.1"><Page id="page" name="Page 1"><ItemRef id="home" /></Page></Document>)"},
-       {"screens/home.xml", R"(<Screen id="home" uid="scr0000000000001" w="10" h="10"><Gizmo /></Screen>)"}},
+      {{"document.xml",
+        R"(<Document id="d1" format="1.1"><Page id="page" name="Page 1"><ItemRef id="home" /></Page></Document>)"},
+       {"screens/home.xml",
+        R"(<Screen id="home" uid="scr0000000000001" w="10" h="10"><Gizmo /></Screen>)"}},
       {});
   VexaFileCodec codec;
   std::vector<std::string> logged;
@@ -66,7 +68,9 @@ TEST(CleanFileName, MakesANameSafeForAFile) {
       {"-.- x -.-", "x"},
       {"", ""},
       {"///", ""},
-      {"a\x01\x02" "b", "a-b"},
+      {"a\x01\x02"
+       "b",
+       "a-b"},
       {"non\u00a0breaking", "non breaking"},
   };
   for (const auto& c : cases) EXPECT_EQ(cleanFileName(c.in), c.out) << c.in;
@@ -115,7 +119,8 @@ TEST(FitView, CentresTheContentAndNeverMagnifiesOnFirstSight) {
 }
 
 TEST(FileStorage, KeepsItsKeysAcrossInstancesAndWritesWholeFiles) {
-  std::string folder = std::filesystem::temp_directory_path() / ("vexa-storage-" + std::to_string(::getpid()));
+  std::string folder =
+      std::filesystem::temp_directory_path() / ("vexa-storage-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::string path = folder + "/local-storage.json";
   {

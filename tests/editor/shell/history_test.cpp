@@ -12,7 +12,9 @@ Value withX(const Value& doc, double x) {
   return doc.with("children", doc["children"].withAt(0, doc["children"][0].with("x", x)));
 }
 
-double xOf(const Editor& e) { return e.active().doc["children"][0]["x"].asNumber(-1); }
+double xOf(const Editor& e) {
+  return e.active().doc["children"][0]["x"].asNumber(-1);
+}
 
 TEST(History, EachCommitIsOneStepAndAHundredAreKept) {
   ShellWorld w;
@@ -120,7 +122,8 @@ TEST(History, SelectionKeepsOnlyWhatExists) {
   ShellWorld w;
   Value child = Value::object({{"uid", "bbbbbbbb00000001"}, {"type", "rectangle"}});
   Value doc = docWith({"aaaaaaaa00000001"});
-  doc = doc.with("children", doc["children"].withAt(0, doc["children"][0].with("children", Value::array({child}))));
+  doc = doc.with("children", doc["children"].withAt(
+                                 0, doc["children"][0].with("children", Value::array({child}))));
   w.editor->commit(doc);
   w.editor->select({"aaaaaaaa00000001", "zzzzzzzz00000000", "aaaaaaaa00000001/bbbbbbbb00000001",
                     "aaaaaaaa00000001/cccccccc00000001", "bbbbbbbb00000001"});
@@ -138,8 +141,10 @@ Value pagedDoc() {
        {"pages", Value::array({Value::object({{"id", "page"}, {"name", "Page 1"}}),
                                Value::object({{"id", "page-2"}, {"name", "Page 2"}})})},
        {"children",
-        Value::array({Value::object({{"uid", "aaaaaaaa00000001"}, {"type", "frame"}, {"page", "page"}}),
-                      Value::object({{"uid", "aaaaaaaa00000002"}, {"type", "frame"}, {"page", "page-2"}})})}});
+        Value::array(
+            {Value::object({{"uid", "aaaaaaaa00000001"}, {"type", "frame"}, {"page", "page"}}),
+             Value::object(
+                 {{"uid", "aaaaaaaa00000002"}, {"type", "frame"}, {"page", "page-2"}})})}});
 }
 
 TEST(Pages, NewTopLevelLayersLandOnThePageOnShow) {
@@ -147,8 +152,8 @@ TEST(Pages, NewTopLevelLayersLandOnThePageOnShow) {
   w.editor->commit(pagedDoc());
   w.editor->setPage("page-2");
   Value added = w.editor->active().doc.with(
-      "children", w.editor->active().doc["children"].pushed(
-                      Value::object({{"uid", "aaaaaaaa00000003"}, {"type", "rectangle"}, {"page", "gone"}})));
+      "children", w.editor->active().doc["children"].pushed(Value::object(
+                      {{"uid", "aaaaaaaa00000003"}, {"type", "rectangle"}, {"page", "gone"}})));
   w.editor->commit(added);
   EXPECT_EQ(w.editor->active().doc["children"][2]["page"].asString(), "page-2");
   EXPECT_EQ(w.editor->active().doc["children"][0]["page"].asString(), "page");

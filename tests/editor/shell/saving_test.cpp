@@ -8,7 +8,9 @@ namespace {
 using test::docWith;
 using test::ShellWorld;
 
-Value edit(int n) { return docWith({n % 2 ? "aaaaaaaa00000001" : "aaaaaaaa00000002"}).with("n", n); }
+Value edit(int n) {
+  return docWith({n % 2 ? "aaaaaaaa00000001" : "aaaaaaaa00000002"}).with("n", n);
+}
 
 TEST(Save, WritesTheFileAndMarksTheTabSaved) {
   ShellWorld w;
@@ -29,7 +31,8 @@ TEST(Save, AnUnsavedDocumentAsksWhereAndTakesTheFileName) {
   EXPECT_EQ(w.editor->save(), SaveOutcome::Cancelled);
   EXPECT_TRUE(w.editor->active().dirty);
   EXPECT_EQ(w.editor->save(), SaveOutcome::Saved);
-  EXPECT_EQ(w.dialogs.saveRequests[0], (std::pair<std::string, std::string>{"/docs", "Untitled.vexa"}));
+  EXPECT_EQ(w.dialogs.saveRequests[0],
+            (std::pair<std::string, std::string>{"/docs", "Untitled.vexa"}));
   EXPECT_EQ(w.editor->active().filePath, "/b/Landing.vexa");
   EXPECT_EQ(w.editor->active().name, "Landing");
   EXPECT_TRUE(w.host.disk.count("/b/Landing.vexa"));
@@ -140,9 +143,12 @@ TEST(Autosave, GivesUpMarkingSavedWhenTheDocumentChangedDuringTheWrite) {
   w.editor->commit(edit(1));
   // An edit lands while the file is being written (as a nested loop would let it).
   bool once = false;
-  w.host.commands.add({"write_base64", {{"path", ArgType::String}, {"base64", ArgType::String}}, Runs::Main,
+  w.host.commands.add({"write_base64",
+                       {{"path", ArgType::String}, {"base64", ArgType::String}},
+                       Runs::Main,
                        [&](const Request& r) -> Reply {
-                         w.host.writeFile(r.args["path"].asString(), test::decode64(r.args["base64"].asString()));
+                         w.host.writeFile(r.args["path"].asString(),
+                                          test::decode64(r.args["base64"].asString()));
                          if (!once) {
                            once = true;
                            w.editor->commit(edit(2));
@@ -239,7 +245,8 @@ TEST(Rename, RenamesASavedDocumentsFileInItsFolder) {
   EXPECT_FALSE(w.editor->renameDocument(" ... "));      // empty after cleaning
   w.file("/a/taken.vexa");
   EXPECT_FALSE(w.editor->renameDocument("taken"));
-  EXPECT_EQ(w.editor->toast()->text, "Could not rename: a file named taken.vexa is already in that folder");
+  EXPECT_EQ(w.editor->toast()->text,
+            "Could not rename: a file named taken.vexa is already in that folder");
   EXPECT_EQ(w.editor->active().filePath, "/a/New- name.vexa");
   // Unsaved edits stay unsaved.
   w.editor->commit(edit(1));

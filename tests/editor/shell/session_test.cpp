@@ -36,7 +36,8 @@ TEST(Session, RestoresTheOpenFilesInOrderAndTheActiveOne) {
   EXPECT_EQ(w.editor->active().filePath, "/a/2.vexa");
   EXPECT_EQ(w.editor->active().id, "tab-2");
   EXPECT_FALSE(w.editor->toast());
-  EXPECT_EQ(w.storage.get("vexa.session"), R"({"files":["/a/1.vexa","/a/2.vexa"],"active":"/a/2.vexa"})");
+  EXPECT_EQ(w.storage.get("vexa.session"),
+            R"({"files":["/a/1.vexa","/a/2.vexa"],"active":"/a/2.vexa"})");
 }
 
 TEST(Session, AnEmptySessionLeavesTheUntitledTab) {
@@ -79,7 +80,8 @@ TEST(HandOver, AFileFromTheHostOpensInATab) {
   EXPECT_EQ(w.editor->active().doc["children"].size(), 1u);
   EXPECT_TRUE(w.editor->diskRecord("/h/given.vexa"));
   // Content that is not Base64 is not a file.
-  EXPECT_FALSE(w.editor->openHandedFile(Value::object({{"path", "/h/bad.vexa"}, {"content", "%%%"}})));
+  EXPECT_FALSE(
+      w.editor->openHandedFile(Value::object({{"path", "/h/bad.vexa"}, {"content", "%%%"}})));
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ class FakeTimers final : public Timers {
     while (true) {
       auto next = tasks_.end();
       for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
-        if (it->second.at <= end && (next == tasks_.end() || it->second.at < next->second.at)) next = it;
+        if (it->second.at <= end && (next == tasks_.end() || it->second.at < next->second.at))
+          next = it;
       if (next == tasks_.end()) break;
       now_ = std::max(now_, next->second.at);
       auto task = std::move(next->second.task);
@@ -65,7 +66,8 @@ class ScriptedDialogs final : public Dialogs {
     answers.pop_front();
     return a;
   }
-  std::optional<std::string> chooseSavePath(const std::string& folder, const std::string& name) override {
+  std::optional<std::string> chooseSavePath(const std::string& folder,
+                                            const std::string& name) override {
     saveRequests.emplace_back(folder, name);
     if (savePaths.empty()) return std::nullopt;
     auto p = savePaths.front();
@@ -82,7 +84,8 @@ class JsonCodec final : public DocumentCodec {
     if (!parsed.ok()) return fail("not a design file");
     return LoadedDocument{parsed.value, nullptr, {}};
   }
-  Result<EncodedDocument> save(const Value& doc, const Libraries*, const std::string&, SaveKind kind) override {
+  Result<EncodedDocument> save(const Value& doc, const Libraries*, const std::string&,
+                               SaveKind kind) override {
     kinds.push_back(kind);
     if (failWith) return fail(*failWith);
     return EncodedDocument{toJson(doc), ""};
@@ -133,53 +136,75 @@ struct FakeHost {
   Dispatcher commands;
 
   // Another program writes the file.
-  void writeFile(const std::string& path, std::string bytes) { disk[path] = {std::move(bytes), clock += 1000}; }
+  void writeFile(const std::string& path, std::string bytes) {
+    disk[path] = {std::move(bytes), clock += 1000};
+  }
 
   FakeHost() {
-    commands.add({"read_file", {{"path", ArgType::String}, {"remember", ArgType::Boolean, true}}, Runs::Main,
-                  [this](const Request& r) -> Reply {
-                    std::string path = r.args["path"].asString();
-                    auto it = disk.find(path);
-                    if (it == disk.end()) return Value::null();
-                    bool vexa = path.size() > 5 && g_ascii_strcasecmp(path.c_str() + path.size() - 5, ".vexa") == 0;
-                    return Value::object({{"path", path}, {"content", vexa ? base64(it->second.bytes) : it->second.bytes}});
-                  }});
-    commands.add({"write_base64", {{"path", ArgType::String}, {"base64", ArgType::String}}, Runs::Main,
+    commands.add(
+        {"read_file",
+         {{"path", ArgType::String}, {"remember", ArgType::Boolean, true}},
+         Runs::Main,
+         [this](const Request& r) -> Reply {
+           std::string path = r.args["path"].asString();
+           auto it = disk.find(path);
+           if (it == disk.end()) return Value::null();
+           bool vexa =
+               path.size() > 5 && g_ascii_strcasecmp(path.c_str() + path.size() - 5, ".vexa") == 0;
+           return Value::object(
+               {{"path", path}, {"content", vexa ? base64(it->second.bytes) : it->second.bytes}});
+         }});
+    commands.add({"write_base64",
+                  {{"path", ArgType::String}, {"base64", ArgType::String}},
+                  Runs::Main,
                   [this](const Request& r) -> Reply {
                     if (writeFailure) return Reply::failure(*writeFailure);
                     ++writes;
                     writeFile(r.args["path"].asString(), decode64(r.args["base64"].asString()));
                     return r.args["path"];
                   }});
-    commands.add({"file_mtime", {{"path", ArgType::String}}, Runs::Main, [this](const Request& r) -> Reply {
-                    ++mtimeCalls;
-                    auto it = disk.find(r.args["path"].asString());
-                    return it == disk.end() ? Value::null() : Value(it->second.mtime);
-                  }});
-    commands.add({"watch_paths", {{"key", ArgType::String}, {"paths", ArgType::StringList}, {"folder", ArgType::Boolean}},
-                  Runs::Main, [this](const Request& r) -> Reply {
-                    if (!watching) return Reply::failure("no watcher");
-                    std::vector<std::string> paths;
-                    for (const Value& p : r.args["paths"].asArray()) paths.push_back(p.asString());
-                    watchCalls.emplace_back(r.args["key"].asString(), paths);
-                    return Value::null();
-                  }});
-    commands.add({"rename_file", {{"from", ArgType::String}, {"to", ArgType::String}}, Runs::Main,
+    commands.add(
+        {"file_mtime", {{"path", ArgType::String}}, Runs::Main, [this](const Request& r) -> Reply {
+           ++mtimeCalls;
+           auto it = disk.find(r.args["path"].asString());
+           return it == disk.end() ? Value::null() : Value(it->second.mtime);
+         }});
+    commands.add(
+        {"watch_paths",
+         {{"key", ArgType::String}, {"paths", ArgType::StringList}, {"folder", ArgType::Boolean}},
+         Runs::Main,
+         [this](const Request& r) -> Reply {
+           if (!watching) return Reply::failure("no watcher");
+           std::vector<std::string> paths;
+           for (const Value& p : r.args["paths"].asArray()) paths.push_back(p.asString());
+           watchCalls.emplace_back(r.args["key"].asString(), paths);
+           return Value::null();
+         }});
+    commands.add({"rename_file",
+                  {{"from", ArgType::String}, {"to", ArgType::String}},
+                  Runs::Main,
                   [this](const Request& r) -> Reply {
                     std::string from = r.args["from"].asString(), to = r.args["to"].asString();
-                    if (disk.count(to)) return Reply::failure("a file named " + fileNameOf(to) + " is already in that folder");
+                    if (disk.count(to))
+                      return Reply::failure("a file named " + fileNameOf(to) +
+                                            " is already in that folder");
                     auto it = disk.find(from);
                     if (it == disk.end()) return Reply::failure("No such file or directory");
                     disk[to] = it->second;
                     disk.erase(from);
                     return Value::null();
                   }});
-    commands.add({"last_dir", {}, Runs::Main, [](const Request&) -> Reply { return Value("/docs"); }});
-    commands.add({"set_dirty", {{"dirty", ArgType::Boolean}}, Runs::Main, [this](const Request& r) -> Reply {
-                    dirtyCalls.push_back(r.args["dirty"].asBool());
-                    return Value::null();
-                  }});
-    commands.add({"set_recent_files", {{"paths", ArgType::StringList}}, Runs::Main, [this](const Request& r) -> Reply {
+    commands.add(
+        {"last_dir", {}, Runs::Main, [](const Request&) -> Reply { return Value("/docs"); }});
+    commands.add(
+        {"set_dirty", {{"dirty", ArgType::Boolean}}, Runs::Main, [this](const Request& r) -> Reply {
+           dirtyCalls.push_back(r.args["dirty"].asBool());
+           return Value::null();
+         }});
+    commands.add({"set_recent_files",
+                  {{"paths", ArgType::StringList}},
+                  Runs::Main,
+                  [this](const Request& r) -> Reply {
                     std::vector<std::string> paths;
                     for (const Value& p : r.args["paths"].asArray()) paths.push_back(p.asString());
                     recentCalls.push_back(paths);
@@ -213,7 +238,8 @@ struct ShellWorld {
   // A fresh editor over the same storage and disk, as at the next start.
   void restart() {
     editor.reset();
-    editor = std::make_unique<Editor>(ShellServices{host.commands, timers, dialogs, codec, storage, &history});
+    editor = std::make_unique<Editor>(
+        ShellServices{host.commands, timers, dialogs, codec, storage, &history});
   }
   // A design file on the fake disk holding `doc`.
   std::string file(const std::string& path, const Value& doc = docWith({"aaaaaaaa00000001"})) {

@@ -49,7 +49,8 @@ TEST(Tabs, NamesClashGetANumber) {
   w.editor->openFile(w.file("/a/app.vexa"));
   w.editor->openFile(w.file("/b/app.vexa"));
   w.editor->openFile(w.file("/c/app.vexa"));
-  EXPECT_EQ(names(*w.editor), (std::vector<std::string>{"tab-1:app", "tab-2:app 2", "tab-3:app 3"}));
+  EXPECT_EQ(names(*w.editor),
+            (std::vector<std::string>{"tab-1:app", "tab-2:app 2", "tab-3:app 3"}));
 }
 
 TEST(Tabs, OpeningAnOpenFileActivatesItsTab) {
@@ -60,7 +61,8 @@ TEST(Tabs, OpeningAnOpenFileActivatesItsTab) {
   EXPECT_EQ(w.editor->tabs().size(), 2u);
   EXPECT_EQ(w.editor->activeTabId(), "tab-1");
   // The host handing over the same file does too.
-  w.editor->openHandedFile(Value::object({{"path", "/a/two.vexa"}, {"content", test::base64("{}")}}));
+  w.editor->openHandedFile(
+      Value::object({{"path", "/a/two.vexa"}, {"content", test::base64("{}")}}));
   EXPECT_EQ(w.editor->tabs().size(), 2u);
   EXPECT_EQ(w.editor->activeTabId(), "tab-2");
 }
@@ -69,8 +71,9 @@ TEST(Tabs, UnreadableFilesAreToldAndOpenNothing) {
   ShellWorld w;
   EXPECT_FALSE(w.editor->openFile("/gone/away.vexa"));
   ASSERT_TRUE(w.editor->toast());
-  EXPECT_EQ(w.editor->toast()->text,
-            "away.vexa cannot be read. It may have moved, or Vexa may not have permission to open it.");
+  EXPECT_EQ(
+      w.editor->toast()->text,
+      "away.vexa cannot be read. It may have moved, or Vexa may not have permission to open it.");
   w.host.writeFile("/d/broken.vexa", "{nope");
   EXPECT_FALSE(w.editor->openFile("/d/broken.vexa"));
   EXPECT_EQ(w.editor->toast()->text, "Could not open broken.vexa: not a design file");
@@ -115,7 +118,8 @@ TEST(Tabs, ClosingActivatesTheNextTabAndTheLastLeavesANewUntitled) {
 
 TEST(Tabs, ReopenBringsBackTheLastThreeClosedTabs) {
   ShellWorld w;
-  for (const char* p : {"/a/1.vexa", "/a/2.vexa", "/a/3.vexa", "/a/4.vexa"}) w.editor->openFile(w.file(p));
+  for (const char* p : {"/a/1.vexa", "/a/2.vexa", "/a/3.vexa", "/a/4.vexa"})
+    w.editor->openFile(w.file(p));
   w.editor->newDocument();  // empty and clean: not worth reopening
   for (const char* id : {"tab-5", "tab-1", "tab-2", "tab-3", "tab-4"}) w.editor->closeTab(id);
   ASSERT_EQ(w.editor->closedTabs().size(), 3u);
@@ -156,9 +160,13 @@ TEST(Tabs, ReopeningAnUnsavedTabBringsItsEditsBack) {
 TEST(Tabs, AComponentThatContainsItselfIsRepairedOnOpen) {
   ShellWorld w;
   Value loop = Value::object(
-      {{"uid", "aaaaaaaa00000001"}, {"type", "frame"}, {"name", "Card"}, {"component", true},
-       {"children", Value::array({Value::object({{"uid", "aaaaaaaa00000002"}, {"type", "instance"},
-                                                 {"of", "aaaaaaaa00000001"}})})}});
+      {{"uid", "aaaaaaaa00000001"},
+       {"type", "frame"},
+       {"name", "Card"},
+       {"component", true},
+       {"children",
+        Value::array({Value::object(
+            {{"uid", "aaaaaaaa00000002"}, {"type", "instance"}, {"of", "aaaaaaaa00000001"}})})}});
   Value doc = Value::object({{"version", "3.0"}, {"children", Value::array({loop})}});
   w.editor->openFile(w.file("/a/loop.vexa", doc));
   ASSERT_TRUE(w.editor->toast());
@@ -183,14 +191,8 @@ TEST(Tabs, ReferencesFindTheirTabs) {
     std::string reference;
     const char* tab;
   } cases[] = {
-      {"vexa://tab/tab-1", "tab-1"},
-      {"  tab-1 ", "tab-1"},
-      {"Home", "tab-1"},
-      {saved, "tab-3"},
-      {"/home/me/app.vexa", "tab-3"},
-      {"APP.VEXA", "tab-3"},
-      {unicode, "tab-2"},
-      {spaced, "tab-2"},
+      {"vexa://tab/tab-1", "tab-1"},  {"  tab-1 ", "tab-1"}, {"Home", "tab-1"},  {saved, "tab-3"},
+      {"/home/me/app.vexa", "tab-3"}, {"APP.VEXA", "tab-3"}, {unicode, "tab-2"}, {spaced, "tab-2"},
   };
   for (const auto& c : cases) {
     const Tab* found = w.editor->findByReference(c.reference);

@@ -21,11 +21,13 @@ TEST(BridgeMethods, BuiltInsAndUnknownNames) {
   EXPECT_EQ(runNow(methods, "draw", Value()).error(), "Unknown bridge method: draw");
   EXPECT_EQ(runNow(methods, "Ping", Value()).error(), "Unknown bridge method: Ping");
 
-  Result<Value> r = runNow(methods, "mcp",
-                           Value::object({{"message", parseJson(R"({"jsonrpc":"2.0","id":1,"method":"ping"})").value},
-                                          {"headers", Value::object({})}}));
+  Result<Value> r = runNow(
+      methods, "mcp",
+      Value::object({{"message", parseJson(R"({"jsonrpc":"2.0","id":1,"method":"ping"})").value},
+                     {"headers", Value::object({})}}));
   EXPECT_EQ(toJson(r.value()), R"({"status":200,"body":{"jsonrpc":"2.0","id":1,"result":{}}})");
-  r = runNow(methods, "mcp", Value::object({{"message", parseJson(R"({"jsonrpc":"2.0","method":"x"})").value}}));
+  r = runNow(methods, "mcp",
+             Value::object({{"message", parseJson(R"({"jsonrpc":"2.0","method":"x"})").value}}));
   EXPECT_EQ(toJson(r.value()), R"({"status":202,"body":null})");
   r = runNow(methods, "mcp", Value());
   EXPECT_EQ(r.value()["status"].asNumber(), 400);
@@ -34,10 +36,13 @@ TEST(BridgeMethods, BuiltInsAndUnknownNames) {
 TEST(BridgeMethods, LaterRegistrationsAreFoundByName) {
   BridgeMethods methods;
   EXPECT_FALSE(methods.has("get_workspace"));
-  methods.addImmediate("get_workspace", [](const Value& p) { return Value::object({{"asked", p}}); });
+  methods.addImmediate("get_workspace", [](const Value& p) {
+    return Value::object({{"asked", p}});
+  });
   EXPECT_TRUE(methods.has("get_workspace"));
   EXPECT_EQ(toJson(runNow(methods, "get_workspace", Value(1)).value()), R"({"asked":1})");
-  methods.addImmediate("get_workspace", [](const Value&) -> Value { throw std::runtime_error("replaced"); });
+  methods.addImmediate("get_workspace",
+                       [](const Value&) -> Value { throw std::runtime_error("replaced"); });
   EXPECT_EQ(runNow(methods, "get_workspace", Value()).error(), "replaced");
 }
 
@@ -86,7 +91,8 @@ TEST(AgentVersionTimer, RecordsAfterThePauseAndFlushesOnAnotherDocument) {
   EXPECT_EQ(recorded, (std::vector<std::string>{"file:///a.vexa by MCP agent"}));
   EXPECT_EQ(timers.live(), 1);
   timers.fireAll();
-  EXPECT_EQ(recorded, (std::vector<std::string>{"file:///a.vexa by MCP agent", "file:///b.vexa by MCP agent"}));
+  EXPECT_EQ(recorded, (std::vector<std::string>{"file:///a.vexa by MCP agent",
+                                                "file:///b.vexa by MCP agent"}));
   EXPECT_FALSE(timer.pending());
   timers.fireAll();  // nothing more
   EXPECT_EQ(recorded.size(), 2u);
@@ -114,7 +120,8 @@ TEST(AgentVersionTimer, MainLoopTimersFireOnceAndCancel) {
     timer.executed("a");
     timer.executed("a");  // the first timer is cancelled, not fired
     gint64 end = g_get_monotonic_time() + 2000000;
-    while (recorded.empty() && g_get_monotonic_time() < end) g_main_context_iteration(nullptr, FALSE);
+    while (recorded.empty() && g_get_monotonic_time() < end)
+      g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(recorded, (std::vector<std::string>{"a"}));
     timer.executed("b");  // pending when the timer is destroyed: cancelled with it
   }

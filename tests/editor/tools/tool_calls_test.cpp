@@ -20,7 +20,8 @@ Value callTool(BridgeMethods& methods, const std::string& name, Value arguments 
 }
 
 // Registers `method` to record its params and answer `result`.
-void answer(BridgeMethods& methods, const std::string& method, Value result, Value* seen = nullptr) {
+void answer(BridgeMethods& methods, const std::string& method, Value result,
+            Value* seen = nullptr) {
   methods.addImmediate(method, [result, seen](const Value& params) {
     if (seen) *seen = params;
     return result;
@@ -55,18 +56,27 @@ TEST(ToolCalls, EachToolPassesItsArgumentsAndBuildsItsContent) {
       {"get_workspace", Value::object({{"uri", "file:///a.vexa"}}), "get_workspace",
        Value::object({{"tabs", Value::array({})}, {"n", 1}}), "{}",
        R"({"content":[{"type":"text","text":"{\n  \"tabs\": [],\n  \"n\": 1\n}"}]})"},
-      {"get_code", Value::object({{"ids", Value::array({"document"})}, {"extra", 1}, {"uri", "u"}, {"tokens", false}}),
+      {"get_code",
+       Value::object(
+           {{"ids", Value::array({"document"})}, {"extra", 1}, {"uri", "u"}, {"tokens", false}}),
        "get_code", Value::object({{"html", "<p>"}, {"css", "p{}"}}),
        R"({"uri":"u","ids":["document"],"tokens":false})",
        R"({"content":[{"type":"text","text":"HTML:\n<p>\n\nCSS:\np{}"}]})"},
-      {"get_code", Value::object({}), "get_code", Value::object({{"html", "<p>"}, {"css", "p{}"}, {"js", "go()"}}), "{}",
+      {"get_code", Value::object({}), "get_code",
+       Value::object({{"html", "<p>"}, {"css", "p{}"}, {"js", "go()"}}), "{}",
        R"J({"content":[{"type":"text","text":"HTML:\n<p>\n\nCSS:\np{}\n\nJavaScript:\ngo()"}]})J"},
-      {"get_code", Value::object({}), "get_code", Value::object({{"html", "<p>"}, {"css", "p{}"}, {"js", ""}}), "{}",
+      {"get_code", Value::object({}), "get_code",
+       Value::object({{"html", "<p>"}, {"css", "p{}"}, {"js", ""}}), "{}",
        R"({"content":[{"type":"text","text":"HTML:\n<p>\n\nCSS:\np{}"}]})"},
-      {"get_code", Value::object({{"format", "page"}}), "get_code", Value::object({{"page", "<!doctype html>"}, {"html", "x"}}),
-       R"({"format":"page"})", R"({"content":[{"type":"text","text":"<!doctype html>"}]})"},
-      {"preview_theme", Value::object({{"uri", "u"}, {"theme", Value::object({{"mode", "dark"}})}, {"tab", "t"}}),
-       "set_theme", Value::object({{"axes", Value::array({})}, {"active", Value::object({{"mode", "dark"}})}, {"other", 1}}),
+      {"get_code", Value::object({{"format", "page"}}), "get_code",
+       Value::object({{"page", "<!doctype html>"}, {"html", "x"}}), R"({"format":"page"})",
+       R"({"content":[{"type":"text","text":"<!doctype html>"}]})"},
+      {"preview_theme",
+       Value::object({{"uri", "u"}, {"theme", Value::object({{"mode", "dark"}})}, {"tab", "t"}}),
+       "set_theme",
+       Value::object({{"axes", Value::array({})},
+                      {"active", Value::object({{"mode", "dark"}})},
+                      {"other", 1}}),
        R"({"theme":{"mode":"dark"},"tab":"t","uri":"u"})",
        R"({"content":[{"type":"text","text":"{\n  \"active\": {\n    \"mode\": \"dark\"\n  },\n  \"axes\": []\n}"}]})"},
       {"save_document", Value::object({{"path", "/tmp/a.vexa"}}), "save",
@@ -77,10 +87,12 @@ TEST(ToolCalls, EachToolPassesItsArgumentsAndBuildsItsContent) {
        R"({"content":[{"type":"text","text":"Saved /tmp/b.vexa\nSaved as .vexa beside b.png."}]})"},
       {"save_document", Value::object({}), "save", Value::null(), "{}",
        R"({"content":[{"type":"text","text":"Save cancelled"}]})"},
-      {"read_guide", Value(), "read_guide", Value::object({{"path", "SKILL.md"}, {"content", "# Guide"}}),
-       R"({"path":"SKILL.md"})", R"({"content":[{"type":"text","text":"# Guide"}]})"},
-      {"read_guide", Value::object({{"path", "execute.md"}}), "read_guide", Value::object({{"path", "execute.md"}}),
-       R"({"path":"execute.md"})", R"({"content":[{"type":"text","text":""}]})"},
+      {"read_guide", Value(), "read_guide",
+       Value::object({{"path", "SKILL.md"}, {"content", "# Guide"}}), R"({"path":"SKILL.md"})",
+       R"({"content":[{"type":"text","text":"# Guide"}]})"},
+      {"read_guide", Value::object({{"path", "execute.md"}}), "read_guide",
+       Value::object({{"path", "execute.md"}}), R"({"path":"execute.md"})",
+       R"({"content":[{"type":"text","text":""}]})"},
       {"read_guide", "not an object", "read_guide", Value::object({{"content", "x"}}),
        R"({"path":"SKILL.md"})", R"({"content":[{"type":"text","text":"x"}]})"},
   };
@@ -99,23 +111,29 @@ TEST(ToolCalls, EditDesignReportsTheRunWithItsScreenshots) {
   Value seen;
   Value args = Value::object({{"uri", "vexa://tab/1"}, {"input", "Add()"}, {"anything", true}});
   answer(methods, "execute",
-         Value::object({{"ok", true},
-                        {"message", "Created 1 layer."},
-                        {"screenshots", Value::array({Value::object({{"nodeId", "a"}, {"dataUrl", "data:image/png;base64,AAAA"}}),
-                                                      Value::object({{"nodeId", "b"}, {"dataUrl", "data:image/png;base64,"}}),
-                                                      Value::object({{"nodeId", "c"}, {"dataUrl", "no comma"}}),
-                                                      Value::object({{"nodeId", "d"}, {"dataUrl", "data:,B,C"}})})}}),
+         Value::object(
+             {{"ok", true},
+              {"message", "Created 1 layer."},
+              {"screenshots",
+               Value::array(
+                   {Value::object({{"nodeId", "a"}, {"dataUrl", "data:image/png;base64,AAAA"}}),
+                    Value::object({{"nodeId", "b"}, {"dataUrl", "data:image/png;base64,"}}),
+                    Value::object({{"nodeId", "c"}, {"dataUrl", "no comma"}}),
+                    Value::object({{"nodeId", "d"}, {"dataUrl", "data:,B,C"}})})}}),
          &seen);
   Value result = callTool(methods, "edit_design", args);
   EXPECT_EQ(seen, args);  // all arguments as received
-  EXPECT_EQ(toJson(result),
-            R"({"content":[{"type":"text","text":"Created 1 layer."},{"type":"image","data":"AAAA","mimeType":"image/png"},{"type":"image","data":"B,C","mimeType":"image/png"}],"isError":false})");
+  EXPECT_EQ(
+      toJson(result),
+      R"({"content":[{"type":"text","text":"Created 1 layer."},{"type":"image","data":"AAAA","mimeType":"image/png"},{"type":"image","data":"B,C","mimeType":"image/png"}],"isError":false})");
 
   // A failed run is a successful response flagged as an error.
-  answer(methods, "execute", Value::object({{"ok", false}, {"message", "Line 1: Add is not defined. editId: e1"}}));
+  answer(methods, "execute",
+         Value::object({{"ok", false}, {"message", "Line 1: Add is not defined. editId: e1"}}));
   result = callTool(methods, "edit_design", Value::object({{"uri", "u"}}));
-  EXPECT_EQ(toJson(result),
-            R"({"content":[{"type":"text","text":"Line 1: Add is not defined. editId: e1"}],"isError":true})");
+  EXPECT_EQ(
+      toJson(result),
+      R"({"content":[{"type":"text","text":"Line 1: Add is not defined. editId: e1"}],"isError":true})");
 
   answer(methods, "execute", Value::object({{"ok", true}}));
   EXPECT_EQ(toJson(callTool(methods, "edit_design")),
@@ -124,21 +142,25 @@ TEST(ToolCalls, EditDesignReportsTheRunWithItsScreenshots) {
 
 TEST(ToolCalls, ThrownErrorsBecomeToolErrors) {
   BridgeMethods methods;
-  methods.addImmediate("get_workspace", [](const Value&) -> Value { throw Error("No document is open."); });
+  methods.addImmediate("get_workspace",
+                       [](const Value&) -> Value { throw Error("No document is open."); });
   methods.add("set_theme", [](const Value&, Done done) { done(fail("Unknown theme axis: size")); });
   EXPECT_EQ(toJson(callTool(methods, "get_workspace")),
             R"({"content":[{"type":"text","text":"No document is open."}],"isError":true})");
-  EXPECT_EQ(toJson(callTool(methods, "preview_theme", Value::object({{"theme", Value::object({})}}))),
-            R"({"content":[{"type":"text","text":"Unknown theme axis: size"}],"isError":true})");
+  EXPECT_EQ(
+      toJson(callTool(methods, "preview_theme", Value::object({{"theme", Value::object({})}}))),
+      R"({"content":[{"type":"text","text":"Unknown theme axis: size"}],"isError":true})");
 }
 
 TEST(ToolCalls, NewModeWrapsTheToolResult) {
   BridgeMethods methods;
   answer(methods, "read_guide", Value::object({{"content", "hi"}}));
-  McpReply r = test::ask(methods, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"read_guide"}})",
-                         test::headersOf({{"mcp-protocol-version", "2026-07-28"}, {"mcp-name", "read_guide"}}));
-  EXPECT_EQ(toJson(r.body["result"]),
-            R"({"resultType":"complete","content":[{"type":"text","text":"hi"}],"_meta":{"io.modelcontextprotocol/serverInfo":{"name":"vexa","version":"0.1.0"}}})");
+  McpReply r = test::ask(
+      methods, R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"read_guide"}})",
+      test::headersOf({{"mcp-protocol-version", "2026-07-28"}, {"mcp-name", "read_guide"}}));
+  EXPECT_EQ(
+      toJson(r.body["result"]),
+      R"({"resultType":"complete","content":[{"type":"text","text":"hi"}],"_meta":{"io.modelcontextprotocol/serverInfo":{"name":"vexa","version":"0.1.0"}}})");
 }
 
 TEST(ToolCalls, ALaterAnswerCompletesTheReplyLater) {
@@ -146,8 +168,12 @@ TEST(ToolCalls, ALaterAnswerCompletesTheReplyLater) {
   Done pending;
   methods.add("get_workspace", [&](const Value&, Done done) { pending = done; });
   std::optional<McpReply> reply;
-  answerMcp(methods, parseJson(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_workspace"}})").value,
-            Value::object({}), [&](McpReply r) { reply = r; });
+  answerMcp(
+      methods,
+      parseJson(
+          R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_workspace"}})")
+          .value,
+      Value::object({}), [&](McpReply r) { reply = r; });
   EXPECT_FALSE(reply);
   ASSERT_TRUE(pending);
   pending(Value("ready"));

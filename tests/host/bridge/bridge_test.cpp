@@ -81,7 +81,8 @@ TEST(Bridge, AnswersInReverseOrderReachTheirOwnRequests) {
   ASSERT_TRUE(fe.waitForRequests(2));
   for (int i = 1; i >= 0; --i) {
     const Value& r = fe.requests[std::size_t(i)];
-    EXPECT_TRUE(fe.reply(Value::object({{"id", r["id"]}, {"ok", true}, {"result", r["method"]}})).ok());
+    EXPECT_TRUE(
+        fe.reply(Value::object({{"id", r["id"]}, {"ok", true}, {"result", r["method"]}})).ok());
   }
   EXPECT_EQ(settle(first).value().asString(), "first");
   EXPECT_EQ(settle(second).value().asString(), "second");
@@ -90,7 +91,7 @@ TEST(Bridge, AnswersInReverseOrderReachTheirOwnRequests) {
 TEST(Bridge, ReplyPayloadsBecomeOutcomes) {
   struct Case {
     const char* name;
-    Value payload;      // without its id
+    Value payload;  // without its id
     bool ok;
     std::string value;  // the result as JSON, or the message
   } cases[] = {

@@ -1,7 +1,7 @@
 #include "host/files/files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -19,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-void writeFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
+void writeFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -42,7 +44,9 @@ class FileCommands : public ::testing::Test {
     host = std::make_unique<Host>(f);
     files::addCommands(*host);
   }
-  Reply call(const std::string& name, Value args) { return host->commands().invoke(name, Request(std::move(args))); }
+  Reply call(const std::string& name, Value args) {
+    return host->commands().invoke(name, Request(std::move(args)));
+  }
   TempDir dir;
   std::unique_ptr<Host> host;
 };
@@ -55,7 +59,8 @@ TEST_F(FileCommands, ReadingNeverFailsLoudlyExceptReadBytes) {
   EXPECT_EQ(call("last_dir", Value::object({})).result().asString(), dir.path());
   EXPECT_TRUE(call("read_file", Value::object({{"path", dir / "none.json"}})).result().isNull());
   EXPECT_TRUE(call("read_base64", Value::object({{"path", dir / "none.json"}})).result().isNull());
-  EXPECT_EQ(call("read_base64", Value::object({{"path", dir / "a.json"}})).result().asString(), "eyJ4IjoxfQ==");
+  EXPECT_EQ(call("read_base64", Value::object({{"path", dir / "a.json"}})).result().asString(),
+            "eyJ4IjoxfQ==");
   Reply bytes = call("read_bytes", Value::object({{"path", dir / "a.json"}}));
   ASSERT_TRUE(bytes.isBytes());
   EXPECT_EQ(bytes.data(), "{\"x\":1}");
@@ -70,7 +75,8 @@ TEST_F(FileCommands, ReadingNeverFailsLoudlyExceptReadBytes) {
 
 TEST_F(FileCommands, WritersCreateFoldersAndReplaceWhole) {
   std::string nested = dir / "new/deeper/file.txt";
-  Reply text = call("write_text", Value::object({{"path", nested}, {"content", "héllo"}, {"remember", true}}));
+  Reply text = call("write_text",
+                    Value::object({{"path", nested}, {"content", "héllo"}, {"remember", true}}));
   ASSERT_TRUE(text.ok()) << text.error();
   EXPECT_EQ(text.result().asString(), nested);
   EXPECT_EQ(readFile(nested), "héllo");
@@ -78,14 +84,16 @@ TEST_F(FileCommands, WritersCreateFoldersAndReplaceWhole) {
   ASSERT_TRUE(call("write_text", Value::object({{"path", nested}, {"content", "x"}})).ok());
   EXPECT_EQ(readFile(nested), "x");
 
-  ASSERT_TRUE(call("write_base64", Value::object({{"path", dir / "b.bin"}, {"base64", "AAEC"}})).ok());
+  ASSERT_TRUE(
+      call("write_base64", Value::object({{"path", dir / "b.bin"}, {"base64", "AAEC"}})).ok());
   EXPECT_EQ(readFile(dir / "b.bin"), std::string("\0\1\2", 3));
   Reply bad = call("write_base64", Value::object({{"path", dir / "c.bin"}, {"base64", "AA*C"}}));
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "Invalid byte 42, offset 2.");
   EXPECT_FALSE(fs::exists(dir / "c.bin"));
-  EXPECT_EQ(call("write_base64", Value::object({{"path", dir / "c.bin"}, {"base64", "AAE"}})).error(),
-            "Invalid input length");
+  EXPECT_EQ(
+      call("write_base64", Value::object({{"path", dir / "c.bin"}, {"base64", "AAE"}})).error(),
+      "Invalid input length");
   // No temporary file is left beside the written ones.
   for (const auto& e : fs::recursive_directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
@@ -107,23 +115,30 @@ TEST_F(FileCommands, WriteBytesTakesAPercentEncodedPathHeader) {
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r.result().asString(), target);
   EXPECT_EQ(readFile(target), "PNGDATA");
-  EXPECT_EQ(host->commands().invoke("write_bytes", Request::bytes("x", {})).error(), "write_bytes needs a path header");
+  EXPECT_EQ(host->commands().invoke("write_bytes", Request::bytes("x", {})).error(),
+            "write_bytes needs a path header");
   EXPECT_EQ(host->commands().invoke("write_bytes", Request::bytes("x", {{"path", "a\nb"}})).error(),
             "write_bytes needs a path header");
-  EXPECT_EQ(host->commands().invoke("write_bytes", Request::bytes("x", {{"path", dir / "%FF.bin"}})).error(),
-            "invalid utf-8 sequence of 1 bytes from index " + std::to_string(dir.path().size() + 1));
+  EXPECT_EQ(
+      host->commands()
+          .invoke("write_bytes", Request::bytes("x", {{"path", dir / "%FF.bin"}}))
+          .error(),
+      "invalid utf-8 sequence of 1 bytes from index " + std::to_string(dir.path().size() + 1));
 }
 
 TEST_F(FileCommands, RenameRefusesToReplaceAnotherFile) {
   writeFile(dir / "a.vexa", "a");
   writeFile(dir / "b.vexa", "b");
-  Reply clash = call("rename_file", Value::object({{"from", dir / "a.vexa"}, {"to", dir / "b.vexa"}}));
+  Reply clash =
+      call("rename_file", Value::object({{"from", dir / "a.vexa"}, {"to", dir / "b.vexa"}}));
   ASSERT_FALSE(clash.ok());
   EXPECT_EQ(clash.error(), "a file named b.vexa is already in that folder");
-  ASSERT_TRUE(call("rename_file", Value::object({{"from", dir / "a.vexa"}, {"to", dir / "c.vexa"}})).ok());
+  ASSERT_TRUE(
+      call("rename_file", Value::object({{"from", dir / "a.vexa"}, {"to", dir / "c.vexa"}})).ok());
   EXPECT_EQ(readFile(dir / "c.vexa"), "a");
   // The same file under its own name goes ahead.
-  EXPECT_TRUE(call("rename_file", Value::object({{"from", dir / "c.vexa"}, {"to", dir / "c.vexa"}})).ok());
+  EXPECT_TRUE(
+      call("rename_file", Value::object({{"from", dir / "c.vexa"}, {"to", dir / "c.vexa"}})).ok());
   EXPECT_EQ(call("rename_file", Value::object({{"from", dir / "none"}, {"to", dir / "d"}})).error(),
             "No such file or directory");
 }

@@ -46,8 +46,9 @@ TEST(McpEndpoint, StartUpFillsTheStateAndAsksTheFrontEnd) {
   std::string refused = test::exchange(*port, request);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(test::parseReply(refused).status, 503);
-  EXPECT_EQ(test::parseReply(refused).body,
-            R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Vexa is not running. Launch the app first, then retry."}})");
+  EXPECT_EQ(
+      test::parseReply(refused).body,
+      R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Vexa is not running. Launch the app first, then retry."}})");
 
   // A front end answers on the main loop through bridge_reply.
   Value seen;
@@ -55,13 +56,16 @@ TEST(McpEndpoint, StartUpFillsTheStateAndAsksTheFrontEnd) {
     seen = r;
     host.commands().invoke(
         "bridge_reply",
-        Value::object({{"payload", Value::object({{"id", r["id"]},
-                                                   {"ok", true},
-                                                   {"result", Value::object({{"status", 200},
-                                                                             {"body", r["params"]["message"]}})}})}}));
+        Value::object(
+            {{"payload",
+              Value::object({{"id", r["id"]},
+                             {"ok", true},
+                             {"result", Value::object({{"status", 200},
+                                                       {"body", r["params"]["message"]}})}})}}));
   });
   auto reply = std::async(std::launch::async, [&] { return test::exchange(*port, request); });
-  ASSERT_TRUE(test::pumpUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   test::HttpReply r = test::parseReply(reply.get());
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.body, R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
@@ -94,10 +98,12 @@ TEST(McpEndpoint, AnUnansweredRequestTimesOut) {
   listener.start(o);
   ASSERT_TRUE(listener.waitForPort());
   auto reply = std::async(std::launch::async, [&] {
-    return test::exchange(base, test::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
-                                           "Authorization: Bearer " + std::string(64, 'a') + "\r\n"));
+    return test::exchange(base,
+                          test::post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+                                     "Authorization: Bearer " + std::string(64, 'a') + "\r\n"));
   });
-  ASSERT_TRUE(test::pumpUntil([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  ASSERT_TRUE(test::pumpUntil(
+      [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   std::string raw = reply.get();
   EXPECT_EQ(heard, 1);
   EXPECT_EQ(raw.substr(0, raw.find("\r\n")), "HTTP/1.1 503 Service Unavailable");

@@ -85,28 +85,28 @@ TEST(McpHttp, FramingFailures) {
       {"nothing sent", "", true, 400, "Bad Request", errorBody(-32600, "Incomplete request")},
       {"head over 64 KiB", "POST /mcp HTTP/1.1\r\nX: " + std::string(70000, 'a'), false, 431,
        "Request Header Fields Too Large", errorBody(-32600, "Request headers too large")},
-      {"chunked", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}", false,
-       411, "Length Required", errorBody(-32600, "Send a Content-Length body")},
-      {"chunked among codings", "POST /mcp HTTP/1.1\r\ntransfer-encoding: gzip, CHUNKED\r\n\r\n", false, 411,
-       "Length Required", errorBody(-32600, "Send a Content-Length body")},
+      {"chunked", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}",
+       false, 411, "Length Required", errorBody(-32600, "Send a Content-Length body")},
+      {"chunked among codings", "POST /mcp HTTP/1.1\r\ntransfer-encoding: gzip, CHUNKED\r\n\r\n",
+       false, 411, "Length Required", errorBody(-32600, "Send a Content-Length body")},
       {"no length", "POST /mcp HTTP/1.1\r\n" + kAuth + "\r\n{}", false, 411, "Length Required",
        errorBody(-32600, "Content-Length required")},
-      {"empty length", "POST /mcp HTTP/1.1\r\nContent-Length:\r\n\r\n", false, 411, "Length Required",
-       errorBody(-32600, "Content-Length required")},
-      {"negative length", "POST /mcp HTTP/1.1\r\nContent-Length: -1\r\n\r\n", false, 411, "Length Required",
-       errorBody(-32600, "Content-Length required")},
-      {"exponent", "POST /mcp HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", false, 411, "Length Required",
-       errorBody(-32600, "Content-Length required")},
-      {"two numbers", "POST /mcp HTTP/1.1\r\nContent-Length: 1 2\r\n\r\n", false, 411, "Length Required",
-       errorBody(-32600, "Content-Length required")},
-      {"overflowing", "POST /mcp HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n", false, 411,
+      {"empty length", "POST /mcp HTTP/1.1\r\nContent-Length:\r\n\r\n", false, 411,
        "Length Required", errorBody(-32600, "Content-Length required")},
-      {"too large", "POST /mcp HTTP/1.1\r\nContent-Length: 33554433\r\n\r\n", false, 413, "Payload Too Large",
-       errorBody(-32600, "Request body too large")},
-      {"body cut short", "POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{\"a\"", true, 400, "Bad Request",
-       errorBody(-32600, "Incomplete body")},
-      {"largest body cut short", "POST /mcp HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n{}", true, 400,
+      {"negative length", "POST /mcp HTTP/1.1\r\nContent-Length: -1\r\n\r\n", false, 411,
+       "Length Required", errorBody(-32600, "Content-Length required")},
+      {"exponent", "POST /mcp HTTP/1.1\r\nContent-Length: 1e3\r\n\r\n", false, 411,
+       "Length Required", errorBody(-32600, "Content-Length required")},
+      {"two numbers", "POST /mcp HTTP/1.1\r\nContent-Length: 1 2\r\n\r\n", false, 411,
+       "Length Required", errorBody(-32600, "Content-Length required")},
+      {"overflowing", "POST /mcp HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+       false, 411, "Length Required", errorBody(-32600, "Content-Length required")},
+      {"too large", "POST /mcp HTTP/1.1\r\nContent-Length: 33554433\r\n\r\n", false, 413,
+       "Payload Too Large", errorBody(-32600, "Request body too large")},
+      {"body cut short", "POST /mcp HTTP/1.1\r\nContent-Length: 10\r\n\r\n{\"a\"", true, 400,
        "Bad Request", errorBody(-32600, "Incomplete body")},
+      {"largest body cut short", "POST /mcp HTTP/1.1\r\nContent-Length: 33554432\r\n\r\n{}", true,
+       400, "Bad Request", errorBody(-32600, "Incomplete body")},
       // A POST to another path is measured before it is routed.
       {"other path without length", "POST /api HTTP/1.1\r\n\r\n", false, 411, "Length Required",
        errorBody(-32600, "Content-Length required")},
@@ -118,7 +118,8 @@ TEST(McpHttp, FramingFailures) {
        errorBody(-32601, "Not found: the MCP endpoint is /mcp")},
       {"empty request line", "\r\n\r\n", false, 404, "Not Found",
        errorBody(-32601, "Not found: the MCP endpoint is /mcp")},
-      {"body not JSON", post("{bad", kAuth), false, 400, "Bad Request", errorBody(-32700, "Parse error")},
+      {"body not JSON", post("{bad", kAuth), false, 400, "Bad Request",
+       errorBody(-32700, "Parse error")},
       {"empty body", post("", kAuth), false, 400, "Bad Request", errorBody(-32700, "Parse error")},
   };
   for (const auto& c : cases) {
@@ -131,7 +132,8 @@ TEST(McpHttp, OtherMethodsOnMcpAreRefusedWithoutABody) {
   Endpoint e;
   for (const char* method : {"GET", "DELETE", "OPTIONS", "post", "PUT"}) {
     std::string request = std::string(method) + " /mcp HTTP/1.1\r\n" + kAuth + "\r\n";
-    EXPECT_EQ(e.send(request), expectedReply(405, "Method Not Allowed", "", "Allow: POST\r\n")) << method;
+    EXPECT_EQ(e.send(request), expectedReply(405, "Method Not Allowed", "", "Allow: POST\r\n"))
+        << method;
   }
   // No body is read for them: the reply comes although the declared body never does.
   EXPECT_EQ(e.send("post /mcp HTTP/1.1\r\nContent-Length: 500\r\n\r\n"),
@@ -210,9 +212,10 @@ TEST(McpHttp, BearerTokenCheck) {
     if (c.allowed) {
       EXPECT_EQ(parseReply(raw).status, 200) << c.headers;
     } else {
-      EXPECT_EQ(raw, expectedReply(401, "Unauthorized",
-                                   errorBody(-32600, "Missing or wrong bearer token (see Vexa → MCP)"),
-                                   "WWW-Authenticate: Bearer realm=\"Vexa\"\r\n"))
+      EXPECT_EQ(raw,
+                expectedReply(401, "Unauthorized",
+                              errorBody(-32600, "Missing or wrong bearer token (see Vexa → MCP)"),
+                              "WWW-Authenticate: Bearer realm=\"Vexa\"\r\n"))
           << c.headers;
     }
   }
@@ -228,23 +231,34 @@ TEST(McpHttp, FrontEndAnswersBecomeReplies) {
     Result<Value> outcome;
     std::string reply;
   } cases[] = {
-      {"result", Value::object({{"status", 200}, {"body", Value::object({{"jsonrpc", "2.0"}, {"id", 1}, {"result", Value::object({{"a", "é → b"}})}})}}),
+      {"result",
+       Value::object({{"status", 200},
+                      {"body", Value::object({{"jsonrpc", "2.0"},
+                                              {"id", 1},
+                                              {"result", Value::object({{"a", "é → b"}})}})}}),
        expectedReply(200, "OK", R"({"jsonrpc":"2.0","id":1,"result":{"a":"é → b"}})")},
-      {"notification", Value::object({{"status", 202}, {"body", nullptr}}), expectedReply(202, "Accepted", "")},
+      {"notification", Value::object({{"status", 202}, {"body", nullptr}}),
+       expectedReply(202, "Accepted", "")},
       {"no body member", Value::object({{"status", 202}}), expectedReply(202, "Accepted", "")},
       {"front end chose 500", Value::object({{"status", 500}, {"body", Value::object({{"x", 1}})}}),
        expectedReply(500, "Service Unavailable", R"({"x":1})")},
-      {"404 in new mode", Value::object({{"status", 404}, {"body", Value::object({})}}), expectedReply(404, "Not Found", "{}")},
+      {"404 in new mode", Value::object({{"status", 404}, {"body", Value::object({})}}),
+       expectedReply(404, "Not Found", "{}")},
       {"no status", Value::object({{"body", Value::object({{"x", 1}})}}),
        expectedReply(500, "Service Unavailable", R"({"x":1})")},
-      {"status as text", Value::object({{"status", "200"}}), expectedReply(500, "Service Unavailable", "")},
-      {"negative status", Value::object({{"status", -1}}), expectedReply(500, "Service Unavailable", "")},
-      {"fractional status", Value::object({{"status", 200.5}}), expectedReply(500, "Service Unavailable", "")},
+      {"status as text", Value::object({{"status", "200"}}),
+       expectedReply(500, "Service Unavailable", "")},
+      {"negative status", Value::object({{"status", -1}}),
+       expectedReply(500, "Service Unavailable", "")},
+      {"fractional status", Value::object({{"status", 200.5}}),
+       expectedReply(500, "Service Unavailable", "")},
       {"status modulo 65536", Value::object({{"status", 65736}}), expectedReply(200, "OK", "")},
       {"result not an object", Value(7), expectedReply(500, "Service Unavailable", "")},
-      {"body string", Value::object({{"status", 200}, {"body", "x\ny"}}), expectedReply(200, "OK", R"("x\ny")")},
+      {"body string", Value::object({{"status", 200}, {"body", "x\ny"}}),
+       expectedReply(200, "OK", R"("x\ny")")},
       {"no front end", fail("Vexa is not running. Launch the app first, then retry."),
-       expectedReply(503, "Service Unavailable", errorBody(-32603, "Vexa is not running. Launch the app first, then retry."))},
+       expectedReply(503, "Service Unavailable",
+                     errorBody(-32603, "Vexa is not running. Launch the app first, then retry."))},
       {"front end failed", fail("Unknown bridge method: mcp"),
        expectedReply(503, "Service Unavailable", errorBody(-32603, "Unknown bridge method: mcp"))},
       {"timed out", fail("Request timed out: mcp"),
@@ -259,18 +273,21 @@ TEST(McpHttp, FrontEndAnswersBecomeReplies) {
 
 TEST(McpHttp, TheFrontEndGetsTheMessageAndTheMcpHeaders) {
   Endpoint e;
-  std::string body = R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_code"}})";
+  std::string body =
+      R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_code"}})";
   std::string request = "POST /mcp?session=1 HTTP/1.1\r\n" + kAuth +
                         "MCP-Protocol-Version: 2026-07-28\r\nmcp-method:   tools/call  \r\n"
                         "Mcp-Name: first\r\nMCP-NAME: get_code\r\nMcp-Session-Id: s1\r\n"
                         "Content-Type: application/json\r\nNo colon line\r\n"
-                        "Content-Length: +" + std::to_string(body.size()) + "\r\n\r\n" + body + "TRAILING";
+                        "Content-Length: +" +
+                        std::to_string(body.size()) + "\r\n\r\n" + body + "TRAILING";
   test::HttpReply r = parseReply(e.send(request));
   EXPECT_EQ(r.status, 200);
   ASSERT_EQ(e.seen.size(), 1u);
-  EXPECT_EQ(toJson(e.seen[0]),
-            std::string(R"({"message":)") + body +
-                R"(,"headers":{"mcp-protocol-version":"2026-07-28","mcp-method":"tools/call","mcp-name":"get_code"}})");
+  EXPECT_EQ(
+      toJson(e.seen[0]),
+      std::string(R"({"message":)") + body +
+          R"(,"headers":{"mcp-protocol-version":"2026-07-28","mcp-method":"tools/call","mcp-name":"get_code"}})");
   // Without MCP headers, `headers` is an empty object.
   e.send(post(R"({"id":1})", kAuth));
   EXPECT_EQ(toJson(e.seen[1]), R"({"message":{"id":1},"headers":{}})");
@@ -304,10 +321,12 @@ TEST(McpHttp, TwoHundredConcurrentConnectionsAreAllAnswered) {
   e.frontEnd = [&](const Value& params) -> Result<Value> {
     int now = ++inFlight;
     int seenMost = most.load();
-    while (now > seenMost && !most.compare_exchange_weak(seenMost, now)) {}
+    while (now > seenMost && !most.compare_exchange_weak(seenMost, now)) {
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     --inFlight;
-    return Value::object({{"status", 200}, {"body", Value::object({{"id", params["message"]["id"]}})}});
+    return Value::object(
+        {{"status", 200}, {"body", Value::object({{"id", params["message"]["id"]}})}});
   };
   constexpr int kClients = 200;
   std::vector<std::future<std::string>> replies;

@@ -31,7 +31,8 @@ class FakeEndpoint {
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 16) == 0;
+    bound_ =
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 16) == 0;
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
@@ -49,8 +50,8 @@ class FakeEndpoint {
     script_.push_back(std::move(raw));
   }
   void replyJson(int status, const std::string& body) {
-    reply("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " + std::to_string(body.size()) +
-          "\r\nConnection: close\r\n\r\n" + body);
+    reply("HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   }
   std::vector<std::string> requests() {
     std::lock_guard g(lock_);
@@ -129,7 +130,8 @@ std::string relay(const std::string& input) {
 
 std::string notRunning(const std::string& id) {
   return R"({"jsonrpc":"2.0","id":)" + id +
-         R"(,"error":{"code":-32000,"message":"Vexa is not running. Open the Vexa app, then try again."}})" "\n";
+         R"(,"error":{"code":-32000,"message":"Vexa is not running. Open the Vexa app, then try again."}})"
+         "\n";
 }
 
 TEST(StdioRelay, SendsEachLineAsOneRequest) {
@@ -137,13 +139,16 @@ TEST(StdioRelay, SendsEachLineAsOneRequest) {
   RelayHome home(e.port());
   e.replyJson(200, R"({"jsonrpc":"2.0","id":1,"result":{}})");
   std::string line = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
-  EXPECT_EQ(relay("  " + line + " \r\n"), R"({"jsonrpc":"2.0","id":1,"result":{}})" "\n");
+  EXPECT_EQ(relay("  " + line + " \r\n"), R"({"jsonrpc":"2.0","id":1,"result":{}})"
+                                          "\n");
   ASSERT_EQ(e.requests().size(), 1u);
-  EXPECT_EQ(e.requests()[0],
-            "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(e.port()) +
-                "\r\nAuthorization: Bearer " + kToken +
-                "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n"
-                "Content-Length: " + std::to_string(line.size()) + "\r\nConnection: close\r\n\r\n" + line);
+  EXPECT_EQ(
+      e.requests()[0],
+      "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(e.port()) +
+          "\r\nAuthorization: Bearer " + kToken +
+          "\r\nContent-Type: application/json\r\nAccept: application/json, text/event-stream\r\n"
+          "Content-Length: " +
+          std::to_string(line.size()) + "\r\nConnection: close\r\n\r\n" + line);
 }
 
 TEST(StdioRelay, NegotiatedVersionTravelsInAHeader) {
@@ -153,22 +158,30 @@ TEST(StdioRelay, NegotiatedVersionTravelsInAHeader) {
   e.replyJson(200, R"({"jsonrpc":"2.0","id":2,"result":{}})");
   e.replyJson(200, R"({"jsonrpc":"2.0","id":3,"result":{"serverInfo":{}}})");
   e.replyJson(200, R"({"jsonrpc":"2.0","id":4,"result":{}})");
-  std::string out = relay(
-      R"({"jsonrpc":"2.0","id":1,"method":"initialize"})" "\n"
-      R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" "\n"
-      R"({"jsonrpc":"2.0","id":3,"method":"initialize"})" "\n"
-      R"({"jsonrpc":"2.0","id":4,"method":"tools/list"})" "\n");
+  std::string out = relay(R"({"jsonrpc":"2.0","id":1,"method":"initialize"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":3,"method":"initialize"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":4,"method":"tools/list"})"
+                          "\n");
   auto requests = e.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(requests[0].find("MCP-Protocol-Version"), std::string::npos);
-  EXPECT_NE(requests[1].find("\r\nMCP-Protocol-Version: 2025-06-18\r\nContent-Length: "), std::string::npos);
+  EXPECT_NE(requests[1].find("\r\nMCP-Protocol-Version: 2025-06-18\r\nContent-Length: "),
+            std::string::npos);
   EXPECT_NE(requests[2].find("MCP-Protocol-Version: 2025-06-18"), std::string::npos);
   EXPECT_EQ(requests[3].find("MCP-Protocol-Version"), std::string::npos);  // forgotten
   // Answers come out in the order of the requests.
-  EXPECT_EQ(out, R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18"}})" "\n"
-                 R"({"jsonrpc":"2.0","id":2,"result":{}})" "\n"
-                 R"({"jsonrpc":"2.0","id":3,"result":{"serverInfo":{}}})" "\n"
-                 R"({"jsonrpc":"2.0","id":4,"result":{}})" "\n");
+  EXPECT_EQ(out, R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2025-06-18"}})"
+                 "\n"
+                 R"({"jsonrpc":"2.0","id":2,"result":{}})"
+                 "\n"
+                 R"({"jsonrpc":"2.0","id":3,"result":{"serverInfo":{}}})"
+                 "\n"
+                 R"({"jsonrpc":"2.0","id":4,"result":{}})"
+                 "\n");
 }
 
 TEST(StdioRelay, BlankLinesNotificationsAndLinesThatAreNotJson) {
@@ -176,8 +189,12 @@ TEST(StdioRelay, BlankLinesNotificationsAndLinesThatAreNotJson) {
   RelayHome home(e.port());
   e.reply("HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\n\r\n");
   e.replyJson(400, R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})");
-  std::string out = relay("\n   \n\r\n" R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\nnot json\n\n");
-  EXPECT_EQ(out, R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})" "\n");
+  std::string out = relay(
+      "\n   \n\r\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+      "\nnot json\n\n");
+  EXPECT_EQ(out, R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"Parse error"}})"
+                 "\n");
   auto requests = e.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].substr(requests[1].size() - 8), "not json");
@@ -191,9 +208,12 @@ TEST(StdioRelay, EndpointDownOrNoToken) {
   int closedPort = test::freePortRange(1);
   RelayHome home(closedPort);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(relay(R"({"jsonrpc":"2.0","id":7,"method":"ping"})" "\n"
-                  R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
-                  R"({"jsonrpc":"2.0","id":"x","method":"ping"})" "\n"
+  EXPECT_EQ(relay(R"({"jsonrpc":"2.0","id":7,"method":"ping"})"
+                  "\n"
+                  R"({"jsonrpc":"2.0","method":"notifications/initialized"})"
+                  "\n"
+                  R"({"jsonrpc":"2.0","id":"x","method":"ping"})"
+                  "\n"
                   "not json\n"),
             notRunning("7") + notRunning("\"x\""));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
@@ -234,7 +254,8 @@ TEST(StdioRelay, TokenFromTheEnvironmentFirst) {
 TEST(StdioRelay, PortFile) {
   FakeEndpoint e;
   RelayHome home(e.port());
-  for (std::string text : {"+" + std::to_string(e.port()), " 0" + std::to_string(e.port()) + "\n"}) {
+  for (std::string text :
+       {"+" + std::to_string(e.port()), " 0" + std::to_string(e.port()) + "\n"}) {
     home.port(text);
     e.replyJson(200, R"({"ok":1})");
     EXPECT_EQ(relay(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"), "{\"ok\":1}\n") << text;
@@ -262,24 +283,37 @@ TEST(StdioRelay, AnswersWithoutABodyAndBrokenAnswers) {
   e.reply("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"cut");
   e.reply("HTTP/1.1 abc\r\n\r\n");
   e.reply("");
-  std::string out = relay(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n"
-                          R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n"
-                          R"({"jsonrpc":"2.0","id":3,"method":"ping"})" "\n"
-                          R"({"jsonrpc":"2.0","id":4,"method":"ping"})" "\n"
-                          R"({"jsonrpc":"2.0","id":5,"method":"ping"})" "\n"
-                          R"({"jsonrpc":"2.0","id":6,"method":"ping"})" "\n"
-                          R"({"jsonrpc":"2.0","id":7,"method":"ping"})" "\n");
+  std::string out = relay(R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":3,"method":"ping"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":4,"method":"ping"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":5,"method":"ping"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":6,"method":"ping"})"
+                          "\n"
+                          R"({"jsonrpc":"2.0","id":7,"method":"ping"})"
+                          "\n");
   std::vector<std::string> lines;
   for (std::size_t a = 0, b; (b = out.find('\n', a)) != std::string::npos; a = b + 1)
     lines.push_back(out.substr(a, b - a));
   ASSERT_EQ(lines.size(), 6u) << out;
-  EXPECT_EQ(lines[0], R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"Vexa answered HTTP 405."}})");
-  EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":2,"error":{"code":-32000,"message":"Vexa answered HTTP 503."}})");
+  EXPECT_EQ(
+      lines[0],
+      R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"Vexa answered HTTP 405."}})");
+  EXPECT_EQ(
+      lines[1],
+      R"({"jsonrpc":"2.0","id":2,"error":{"code":-32000,"message":"Vexa answered HTTP 503."}})");
   // id 3: 200 without a body says nothing.
   EXPECT_EQ(lines[2], R"({"error":401})");
   EXPECT_EQ(lines[3].substr(0, 46), R"({"jsonrpc":"2.0","id":5,"error":{"code":-32000)");
   // A status that is not a number counts as 500.
-  EXPECT_EQ(lines[4], R"({"jsonrpc":"2.0","id":6,"error":{"code":-32000,"message":"Vexa answered HTTP 500."}})");
+  EXPECT_EQ(
+      lines[4],
+      R"({"jsonrpc":"2.0","id":6,"error":{"code":-32000,"message":"Vexa answered HTTP 500."}})");
   EXPECT_EQ(lines[5].substr(0, 46), R"({"jsonrpc":"2.0","id":7,"error":{"code":-32000)");
 }
 
@@ -300,9 +334,12 @@ TEST(StdioRelay, EndsWhenOutputFails) {
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
   std::FILE* out = ::fdopen(fds[1], "w");
-  std::string input = R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n"
-                      R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n"
-                      R"({"jsonrpc":"2.0","id":3,"method":"ping"})" "\n";
+  std::string input = R"({"jsonrpc":"2.0","id":1,"method":"ping"})"
+                      "\n"
+                      R"({"jsonrpc":"2.0","id":2,"method":"ping"})"
+                      "\n"
+                      R"({"jsonrpc":"2.0","id":3,"method":"ping"})"
+                      "\n";
   std::FILE* in = ::fmemopen(input.data(), input.size(), "r");
   EXPECT_EQ(runStdioRelay(in, out), 0);
   std::fclose(in);

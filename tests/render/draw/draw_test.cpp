@@ -19,7 +19,8 @@ struct Pixel {
 Pixel pixelAt(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                               static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+                                               static_cast<std::ptrdiff_t>(y) *
+                                                   cairo_image_surface_get_stride(s));
   std::uint32_t p = row[x];
   int a = p >> 24;
   auto un = [&](int v) { return a ? (v * 255 + a / 2) / a : 0; };
@@ -39,16 +40,16 @@ TEST(BlendModes, LinearModesFollowTheirFormulasOnOpaquePixels) {
     const char* mode;
     Pixel want;
   } cases[] = {
-      {"linearBurn", {102, 0, 26, 255}},     // max(0, b + s − 1)
+      {"linearBurn", {102, 0, 26, 255}},      // max(0, b + s − 1)
       {"linearDodge", {255, 204, 255, 255}},  // min(1, b + s)
-      {"multiply", {122, 31, 77, 255}},
-      {"screen", {235, 173, 204, 255}},
+      {"multiply", {122, 31, 77, 255}},      {"screen", {235, 173, 204, 255}},
       {"difference", {51, 102, 26, 255}},
   };
   for (const auto& c : cases) {
-    std::string scene = std::string(R"J([{"kind":"rect","box":[0,0,10,10],"fills":["#999999"],"children":[
+    std::string scene =
+        std::string(R"J([{"kind":"rect","box":[0,0,10,10],"fills":["#999999"],"children":[
         {"kind":"rect","box":[0,0,10,10],"blend":")J") +
-                        c.mode + R"J(","fills":["#cc3380"]}]}])J";
+        c.mode + R"J(","fills":["#cc3380"]}]}])J";
     cairo_surface_t* s = drawScene(scene, 10, 10);
     expectNear(pixelAt(s, 5, 5), c.want, 2, c.mode);
     cairo_surface_destroy(s);
@@ -57,18 +58,21 @@ TEST(BlendModes, LinearModesFollowTheirFormulasOnOpaquePixels) {
 
 TEST(BlendModes, LinearBurnRespectsOpacityAndLeavesClippedPixels) {
   // Half-opaque linear burn over a frame that clips it to its left half.
-  const char* scene = R"J([{"kind":"frame","box":[0,0,20,10],"fills":["#999999"],"clip":true,"children":[
+  const char* scene =
+      R"J([{"kind":"frame","box":[0,0,20,10],"fills":["#999999"],"clip":true,"children":[
       {"kind":"frame","box":[0,0,10,10],"clip":true,"children":[
         {"kind":"rect","box":[0,0,20,10],"blend":"linearBurn","opacity":0.5,"fills":["#cc3380"]}]}]}])J";
   cairo_surface_t* s = drawScene(scene, 20, 10);
   // Half way between the backdrop (153) and the burn result.
-  expectNear(pixelAt(s, 5, 5), {(153 + 102) / 2, (153 + 0) / 2, (153 + 26) / 2, 255}, 2, "burnt half");
+  expectNear(pixelAt(s, 5, 5), {(153 + 102) / 2, (153 + 0) / 2, (153 + 26) / 2, 255}, 2,
+             "burnt half");
   expectNear(pixelAt(s, 15, 5), {153, 153, 153, 255}, 1, "clipped half");
   cairo_surface_destroy(s);
 }
 
 TEST(Painter, DrawsOnlyTheChosenLayersWhenAsked) {
-  const char* scene = R"J([{"kind":"frame","uid":"root","box":[0,0,30,10],"fills":["#ff0000"],"children":[
+  const char* scene =
+      R"J([{"kind":"frame","uid":"root","box":[0,0,30,10],"fills":["#ff0000"],"children":[
       {"kind":"rect","uid":"a","box":[0,0,10,10],"fills":["#00ff00"]},
       {"kind":"rect","uid":"b","box":[20,0,10,10],"fills":["#0000ff"]}]}])J";
   std::unordered_set<std::string> only{"b"};
@@ -84,7 +88,7 @@ TEST(Painter, DrawsOnlyTheChosenLayersWhenAsked) {
   PaintOptions options;
   options.onlyKeys = &only;
   cairo_surface_t* s = drawScene(scene, 30, 10, options, false);
-  EXPECT_EQ(pixelAt(s, 5, 5).a, 0);    // root and a are left out
+  EXPECT_EQ(pixelAt(s, 5, 5).a, 0);  // root and a are left out
   EXPECT_EQ(pixelAt(s, 15, 5).a, 0);
   expectNear(pixelAt(s, 25, 5), {0, 0, 255, 255}, 0, "b");
   cairo_surface_destroy(s);
@@ -166,7 +170,7 @@ TEST(Raster, BlurKeepsTheTotalAndSpreadsIt) {
   gaussianBlur(s, 3);
   long after = total();
   EXPECT_NEAR(static_cast<double>(after), static_cast<double>(before), before * 0.03);
-  EXPECT_GT(pixelAt(s, 20, 12).a, 0);   // spread outwards
+  EXPECT_GT(pixelAt(s, 20, 12).a, 0);    // spread outwards
   EXPECT_LT(pixelAt(s, 20, 20).a, 255);  // and lowered in the middle
   cairo_surface_destroy(s);
 }

@@ -33,12 +33,12 @@ inline Layer layerFromJson(const std::string& json) {
 }
 
 // Draws the layers of a JSON list on a white (or clear) canvas.
-inline cairo_surface_t* drawScene(const std::string& jsonList, int width, int height, PaintOptions options = {},
-                                  bool white = true, double scale = 1) {
+inline cairo_surface_t* drawScene(const std::string& jsonList, int width, int height,
+                                  PaintOptions options = {}, bool white = true, double scale = 1) {
   auto parsed = parseJson(jsonList);
   if (!parsed.ok()) throw std::runtime_error(parsed.error);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width * scale),
-                                                  static_cast<int>(height * scale));
+  cairo_surface_t* s = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(width * scale), static_cast<int>(height * scale));
   cairo_t* cr = cairo_create(s);
   if (white) {
     cairo_set_source_rgb(cr, 1, 1, 1);

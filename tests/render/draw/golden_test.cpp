@@ -27,7 +27,8 @@ class CheckerMedia : public MediaSource {
   CheckerMedia() {
     image_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 30);
     cairo_t* cr = cairo_create(image_);
-    const double colors[4][3] = {{0.9, 0.2, 0.2}, {0.2, 0.6, 0.9}, {0.95, 0.8, 0.1}, {0.2, 0.7, 0.3}};
+    const double colors[4][3] = {
+        {0.9, 0.2, 0.2}, {0.2, 0.6, 0.9}, {0.95, 0.8, 0.1}, {0.2, 0.7, 0.3}};
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 4; ++x) {
         const double* c = colors[(x + y) % 4];
@@ -213,28 +214,29 @@ TEST_P(Golden, MatchesReferencePicture) {
   EXPECT_TRUE(result.ok) << result.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Draw, Golden, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Draw, Golden, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (ch == '-') ch = '_';
+  return n;
+});
 
 // All 18 blend modes: a strip of each mode over the same backdrop.
 TEST(GoldenBlend, EveryBlendModeMatchesItsReference) {
-  const char* modes[] = {"normal", "darken", "multiply", "linearBurn", "colorBurn", "light",
-                         "screen", "linearDodge", "colorDodge", "overlay", "softLight", "hardLight",
-                         "difference", "exclusion", "hue", "saturation", "color", "luminosity"};
+  const char* modes[] = {"normal",     "darken",    "multiply",    "linearBurn", "colorBurn",
+                         "light",      "screen",    "linearDodge", "colorDodge", "overlay",
+                         "softLight",  "hardLight", "difference",  "exclusion",  "hue",
+                         "saturation", "color",     "luminosity"};
   std::string scene = "[";
   for (int i = 0; i < 18; ++i) {
     int x = (i % 6) * 50, y = (i / 6) * 50;
     if (i) scene += ",";
-    scene += R"J({"kind":"frame","box":[)J" + std::to_string(x) + "," + std::to_string(y) +
-             R"J(,50,50],"fills":[{"type":"linear","x1":0,"y1":0,"x2":1,"y2":0,"stops":[[0,"#1e3a8a"],[0.5,"#f59e0b"],[1,"#e5e7eb"]],"opacity":1}],"children":[)J"
-             R"J({"kind":"ellipse","box":[8,8,34,34],"blend":")J" +
-             modes[i] +
-             R"J(","fills":[{"type":"linear","x1":0,"y1":0,"x2":0,"y2":1,"stops":[[0,"#ef4444"],[1,"rgba(34,197,94,0.6)"]],"opacity":1}]}]})J";
+    scene +=
+        R"J({"kind":"frame","box":[)J" + std::to_string(x) + "," + std::to_string(y) +
+        R"J(,50,50],"fills":[{"type":"linear","x1":0,"y1":0,"x2":1,"y2":0,"stops":[[0,"#1e3a8a"],[0.5,"#f59e0b"],[1,"#e5e7eb"]],"opacity":1}],"children":[)J"
+        R"J({"kind":"ellipse","box":[8,8,34,34],"blend":")J" +
+        modes[i] +
+        R"J(","fills":[{"type":"linear","x1":0,"y1":0,"x2":0,"y2":1,"stops":[[0,"#ef4444"],[1,"rgba(34,197,94,0.6)"]],"opacity":1}]}]})J";
   }
   scene += "]";
   cairo_surface_t* s = drawScene(scene, 300, 150);

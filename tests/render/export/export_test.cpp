@@ -25,13 +25,16 @@ void setDocument(render::Renderer& r, const std::string& doc) {
 
 TEST(ExportImage, TheHugeLayerAtScaleTwoIsRefusedWithTheSuggestedScale) {
   render::Renderer r;
-  setDocument(r, R"({"children":[{"uid":"s0000001","type":"frame","width":10000,"height":8000,"fill":"#eee"}]})");
+  setDocument(
+      r,
+      R"({"children":[{"uid":"s0000001","type":"frame","width":10000,"height":8000,"fill":"#eee"}]})");
   ImageOptions o;
   o.scale = 2;
   auto refused = exportImage(r, "s0000001", o);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(),
-            "Export at scale 2 would be 20000×16000 px (320 MP); the limit is 16384 px a side and 64 MP. Use scale "
+            "Export at scale 2 would be 20000×16000 px (320 MP); the limit is 16384 px a side and "
+            "64 MP. Use scale "
             "0.89 or less.");
   // Asked to fit, it comes out at the largest scale that fits.
   o.scale = 2;
@@ -87,12 +90,15 @@ TEST(ExportImage, OverflowWidensThePictureAndOnlyTheLayerIsDrawn) {
   auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
   EXPECT_NE(px[0] & 0x00ff0000u, 0x00ff0000u);
   cairo_surface_destroy(s);
-  EXPECT_EQ(exportImage(r, "nope", {}).error(), "Nothing to export: nope has no size (0×0) or is not drawn.");
+  EXPECT_EQ(exportImage(r, "nope", {}).error(),
+            "Nothing to export: nope has no size (0×0) or is not drawn.");
 }
 
 TEST(AgentScreenshot, FitsTheScreenshotBox) {
   render::Renderer r;
-  setDocument(r, R"({"children":[{"uid":"s0000001","type":"frame","width":1440,"height":900,"fill":"#fff"}]})");
+  setDocument(
+      r,
+      R"({"children":[{"uid":"s0000001","type":"frame","width":1440,"height":900,"fill":"#fff"}]})");
   auto shot = agentScreenshot(r, "s0000001", 2);
   ASSERT_TRUE(shot.ok());
   EXPECT_NEAR(shot->scale, 0.9419 * 0.999, 1e-9);
@@ -118,7 +124,8 @@ TEST(Thumbnail, DrawsTheFirstVisibleLayerAtTheOriginAndRestoresTheScene) {
   ASSERT_EQ(r.rootCount(), 1u);
   EXPECT_EQ(r.roots()[0]["uid"].asString(), "k0000001");
   // A document with nothing visible still gives the scene back.
-  auto none = documentThumbnail(r, normalizeDocument(json(R"({"children":[]})")), Libraries{}, Value(Object{}));
+  auto none = documentThumbnail(r, normalizeDocument(json(R"({"children":[]})")), Libraries{},
+                                Value(Object{}));
   EXPECT_FALSE(none.ok());
   EXPECT_EQ(r.rootCount(), 1u);
 }
@@ -138,7 +145,8 @@ TEST(FileNames, CleanedAsTheEditorCleansThem) {
   };
   for (const auto& c : cases) EXPECT_EQ(cleanFileName(c.in, "layer"), c.out) << c.in;
   EXPECT_EQ(cleanFileName(std::string(200, 'x'), "layer").size(), 120u);
-  EXPECT_EQ(uniqueNames({"A", "B", "A", "A", "A 2"}), (std::vector<std::string>{"A", "B", "A 2", "A 3", "A 2 2"}));
+  EXPECT_EQ(uniqueNames({"A", "B", "A", "A", "A 2"}),
+            (std::vector<std::string>{"A", "B", "A 2", "A 3", "A 2 2"}));
 }
 
 }  // namespace

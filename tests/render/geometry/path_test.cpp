@@ -21,7 +21,7 @@ double area(const Path& p) {
 
 struct ParseCase {
   const char* d;
-  const char* svg;     // absolute form written back
+  const char* svg;  // absolute form written back
   bool error;
 };
 
@@ -29,12 +29,12 @@ TEST(SvgPath, ParsesEveryCommandIntoAbsoluteForm) {
   const ParseCase cases[] = {
       {"M0 0L10 0", "M 0 0 L 10 0", false},
       {"m1,1 l2,0 h3 v4 z", "M 1 1 L 3 1 L 6 1 L 6 5 Z", false},
-      {"M0 0 10 0 10 10", "M 0 0 L 10 0 L 10 10", false},      // pairs after a move are lines
-      {"m0 0 10 0 0 10", "M 0 0 L 10 0 L 10 10", false},        // relative too
-      {"M0-1.5.5.5", "M 0 -1.5 L 0.5 0.5", false},              // packed numbers
+      {"M0 0 10 0 10 10", "M 0 0 L 10 0 L 10 10", false},  // pairs after a move are lines
+      {"m0 0 10 0 0 10", "M 0 0 L 10 0 L 10 10", false},   // relative too
+      {"M0-1.5.5.5", "M 0 -1.5 L 0.5 0.5", false},         // packed numbers
       {"M0 0 Q 10 0 10 10", "M 0 0 C 6.6667 0 10 3.3333 10 10", false},
       {"M0 0 C1 2 3 4 5 6 S 9 10 11 12", "M 0 0 C 1 2 3 4 5 6 C 7 8 9 10 11 12", false},
-      {"M0 0 L10 0 X 5", "M 0 0 L 10 0", true},                  // keeps what came before
+      {"M0 0 L10 0 X 5", "M 0 0 L 10 0", true},  // keeps what came before
       {"L10 0", "", true},
       {"M0 0 L10", "M 0 0", true},
       {"M1e1 0 L2e-1 0", "M 10 0 L 0.2 0", false},
@@ -115,7 +115,8 @@ TEST(Boolean, CombinesOverlappingSquares) {
       {BooleanOp::Intersect, 5000},
       {BooleanOp::Exclude, 10000},
   };
-  for (const auto& c : cases) EXPECT_NEAR(area(booleanOp({a, b}, c.op)), c.area, c.area * 0.01) << int(c.op);
+  for (const auto& c : cases)
+    EXPECT_NEAR(area(booleanOp({a, b}, c.op)), c.area, c.area * 0.01) << int(c.op);
   EXPECT_EQ(booleanOpFromName("exclude"), BooleanOp::Exclude);
   EXPECT_FALSE(booleanOpFromName("xor"));
 }

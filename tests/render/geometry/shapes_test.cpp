@@ -65,8 +65,8 @@ TEST(RoundedRect, SmoothingSpreadsTheCornerAndCutsMoreThanACircle) {
 TEST(Ellipse, RingsArcsAndPies) {
   Rect box{0, 0, 100, 100};
   EXPECT_NEAR(area(ellipsePath(box)), M_PI * 2500, 1);
-  EXPECT_NEAR(area(ellipsePath(box, 0.5)), M_PI * 2500 * 0.75, 1);         // ring
-  EXPECT_NEAR(area(ellipsePath(box, 0, 0, 90)), M_PI * 2500 / 4, 1);       // quarter pie
+  EXPECT_NEAR(area(ellipsePath(box, 0.5)), M_PI * 2500 * 0.75, 1);           // ring
+  EXPECT_NEAR(area(ellipsePath(box, 0, 0, 90)), M_PI * 2500 / 4, 1);         // quarter pie
   EXPECT_NEAR(area(ellipsePath(box, 0.5, 0, 180)), M_PI * 2500 * 0.375, 1);  // half ring
   // Angles run clockwise on screen from the right: 0..90 is the lower right quarter.
   Path quarter = ellipsePath(box, 0, 0, 90);
@@ -89,7 +89,8 @@ TEST(Polygon, FillsItsBoxWithTheFirstVertexOnTop) {
   Path round = polygonPath({0, 0, 100, 100}, 6, 10);
   EXPECT_LT(area(round), area(polygonPath({0, 0, 100, 100}, 6)));
   EXPECT_LE(round.bounds().right(), 100 + 1e-9);
-  EXPECT_EQ(polygonPath({0, 0, 10, 10}, 1).verbs().size(), polygonPath({0, 0, 10, 10}, 3).verbs().size());
+  EXPECT_EQ(polygonPath({0, 0, 10, 10}, 1).verbs().size(),
+            polygonPath({0, 0, 10, 10}, 3).verbs().size());
 }
 
 }  // namespace

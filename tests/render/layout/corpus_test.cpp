@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 constexpr double kTolerance = 0.5;
 
 fs::path corpusDir() {
-  if (const char* root = std::getenv("VEXA_SOURCE_DIR")) return fs::path(root) / "tests/render/layout/corpus";
+  if (const char* root = std::getenv("VEXA_SOURCE_DIR"))
+    return fs::path(root) / "tests/render/layout/corpus";
   return fs::path(VEXA_CORPUS_DIR);
 }
 
@@ -81,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Corpus, testing::ValuesIn(caseNames()),
                            return name;
                          });
 
-TEST(CorpusSize, HoldsAtLeastAHundredCases) { EXPECT_GE(caseNames().size(), 100u); }
+TEST(CorpusSize, HoldsAtLeastAHundredCases) {
+  EXPECT_GE(caseNames().size(), 100u);
+}
 
 }  // namespace
 }  // namespace vexa::layout

@@ -27,7 +27,8 @@ cairo_surface_t* halves(int w, int h) {
 std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
   cairo_surface_flush(s);
   return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                          static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s))[x];
+                                          static_cast<std::ptrdiff_t>(y) *
+                                              cairo_image_surface_get_stride(s))[x];
 }
 
 bool near(std::uint32_t a, std::uint32_t b, int tol) {
@@ -100,7 +101,8 @@ TEST(Codecs, PngKeepsStraightAlpha) {
 }
 
 TEST(Codecs, GifFirstFrameDecodes) {
-  std::string gif = readFile(vexa::testing::sourceDir() + "/tests/render/media/fixtures/two-halves.gif");
+  std::string gif =
+      readFile(vexa::testing::sourceDir() + "/tests/render/media/fixtures/two-halves.gif");
   auto info = probeImage(gif);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->kind, ImageKind::Gif);
@@ -117,7 +119,8 @@ TEST(Codecs, BytesThatAreNoImageAreRefused) {
   EXPECT_FALSE(decodeImage("hello"));
   EXPECT_FALSE(decodeImage(std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0')));
   // A header that claims a size but holds no pixels.
-  std::string truncated = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
+  std::string truncated =
+      std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
   EXPECT_TRUE(probeImage(truncated));
   EXPECT_FALSE(decodeImage(truncated));
 }
@@ -127,15 +130,17 @@ TEST(Levels, DecodeAtTheScaleDrawn) {
     int nw, nh;
     double needW, needH;
     int level;
-  } cases[] = {
-      {800, 600, 800, 600, 0}, {800, 600, 400, 300, 1}, {800, 600, 390, 100, 1},
-      {800, 600, 100, 75, 3},  {800, 600, 0, 0, 9},
-      {40000, 100, 40000, 100, 2},     // 16384 px a side at most
-      {20000, 20000, 20000, 20000, 2},  // and 64 MP: the limits win over what is asked
-      {40000, 100, 0, 0, 6}
-  };
+  } cases[] = {{800, 600, 800, 600, 0},
+               {800, 600, 400, 300, 1},
+               {800, 600, 390, 100, 1},
+               {800, 600, 100, 75, 3},
+               {800, 600, 0, 0, 9},
+               {40000, 100, 40000, 100, 2},      // 16384 px a side at most
+               {20000, 20000, 20000, 20000, 2},  // and 64 MP: the limits win over what is asked
+               {40000, 100, 0, 0, 6}};
   for (const auto& c : cases)
-    EXPECT_EQ(levelFor(c.nw, c.nh, c.needW, c.needH), c.level) << c.nw << "x" << c.nh << " for " << c.needW;
+    EXPECT_EQ(levelFor(c.nw, c.nh, c.needW, c.needH), c.level)
+        << c.nw << "x" << c.nh << " for " << c.needW;
 
   cairo_surface_t* src = halves(800, 600);
   for (EncodeFormat f : {EncodeFormat::Png, EncodeFormat::Jpeg, EncodeFormat::Webp}) {
@@ -169,7 +174,8 @@ TEST(Store, NotesRequestsDecodesOnceAndTrims) {
   ASSERT_TRUE(small);
   EXPECT_EQ(cairo_image_surface_get_width(small), 100);  // level 2 still covers 90
   // The natural size travels with a reduced decode.
-  auto* natural = static_cast<const double*>(cairo_surface_get_user_data(small, draw::naturalSizeKey()));
+  auto* natural =
+      static_cast<const double*>(cairo_surface_get_user_data(small, draw::naturalSizeKey()));
   ASSERT_TRUE(natural);
   EXPECT_EQ(natural[0], 400);
   EXPECT_EQ(store.image("a", 90, 40), small);  // decoded once

@@ -19,52 +19,61 @@ struct SceneCase {
 };
 
 const SceneCase kCases[] = {
-    {"text-basic", 260, 120, R"J([{"uid":"s0000001","type":"frame","width":260,"height":120,"fill":"#ffffff",
+    {"text-basic", 260, 120,
+     R"J([{"uid":"s0000001","type":"frame","width":260,"height":120,"fill":"#ffffff",
       "layout":"vertical","padding":10,"gap":6,"children":[
       {"uid":"t0000001","type":"text","content":"Inter 24 bold","fontSize":24,"fontWeight":"700","fill":"#0f172a"},
       {"uid":"t0000002","type":"text","content":"Italic 16 in blue","fontSize":16,"fontStyle":"italic","fill":"#1d4ed8"},
       {"uid":"t0000003","type":"text","content":"uppercase, light","textCase":"upper","fontWeight":"300","fill":"#475569"},
       {"uid":"t0000004","type":"text","content":"title case (like-this) text","textCase":"title","fill":"#475569"}]}])J"},
-    {"text-wrap-align", 260, 200, R"J([{"uid":"s0000001","type":"frame","width":260,"height":200,"fill":"#ffffff",
+    {"text-wrap-align", 260, 200,
+     R"J([{"uid":"s0000001","type":"frame","width":260,"height":200,"fill":"#ffffff",
       "layout":"vertical","padding":10,"gap":8,"children":[
       {"uid":"t0000001","type":"text","content":"Left aligned text that wraps onto a second line.","textResize":"fixed-width","width":"fill","fill":"#111"},
       {"uid":"t0000002","type":"text","content":"Centred text that wraps onto a second line.","textResize":"fixed-width","width":"fill","textAlign":"center","fill":"#111"},
       {"uid":"t0000003","type":"text","content":"Right aligned text that wraps onto a second line.","textResize":"fixed-width","width":"fill","textAlign":"right","fill":"#111"},
       {"uid":"t0000004","type":"text","content":"Justified text that wraps onto a second line here.","textResize":"fixed-width","width":"fill","textAlign":"justify","fill":"#111"}]}])J"},
-    {"text-decoration-spacing", 260, 150, R"J([{"uid":"s0000001","type":"frame","width":260,"height":150,"fill":"#ffffff",
+    {"text-decoration-spacing", 260, 150,
+     R"J([{"uid":"s0000001","type":"frame","width":260,"height":150,"fill":"#ffffff",
       "layout":"vertical","padding":10,"gap":6,"children":[
       {"uid":"t0000001","type":"text","content":"Underlined","underline":true,"fontSize":16,"fill":"#111"},
       {"uid":"t0000002","type":"text","content":"Struck through","strikethrough":true,"fontSize":16,"fill":"#111"},
       {"uid":"t0000003","type":"text","content":"Wide letter spacing","letterSpacing":3,"fill":"#111"},
       {"uid":"t0000004","type":"text","content":"Line height 2\nsecond line","lineHeight":2,"fill":"#111"}]}])J"},
-    {"text-lines-lists", 260, 200, R"J([{"uid":"s0000001","type":"frame","width":260,"height":200,"fill":"#ffffff",
+    {"text-lines-lists", 260, 200,
+     R"J([{"uid":"s0000001","type":"frame","width":260,"height":200,"fill":"#ffffff",
       "layout":"vertical","padding":10,"gap":8,"children":[
       {"uid":"t0000001","type":"text","content":"At most two lines are shown and the rest of this text, which runs on to a third line, is cut away.",
        "textResize":"fixed-width","width":"fill","maxLines":2,"fill":"#111"},
       {"uid":"t0000002","type":"text","content":"Bullet one\nBullet two","listStyle":"bullet","fill":"#111"},
       {"uid":"t0000003","type":"text","content":"First\nSecond","listStyle":"number","fill":"#111"},
       {"uid":"t0000004","type":"text","content":"Paragraph\nspacing","paragraphSpacing":10,"fill":"#111"}]}])J"},
-    {"text-spans-fills", 260, 120, R"J([{"uid":"s0000001","type":"frame","width":260,"height":120,"fill":"#ffffff",
+    {"text-spans-fills", 260, 120,
+     R"J([{"uid":"s0000001","type":"frame","width":260,"height":120,"fill":"#ffffff",
       "layout":"vertical","padding":10,"gap":8,"children":[
       {"uid":"t0000001","type":"text","content":"Mixed runs here","fontSize":18,"fill":"#111",
        "spans":[{"text":"Mixed ","fontWeight":"700","fill":"#dc2626"},{"text":"runs ","fontSize":24,"fill":"#2563eb"},{"text":"here","fontStyle":"italic"}]},
       {"uid":"t0000002","type":"text","content":"Gradient text","fontSize":32,"fontWeight":"800",
        "fill":{"type":"gradient","rotation":90,"colors":[{"color":"#9333ea","position":0},{"color":"#f97316","position":1}]}}]}])J"},
-    {"text-features-balance", 260, 150, R"J([{"uid":"s0000001","type":"frame","width":260,"height":150,"fill":"#ffffff",
+    {"text-features-balance", 260, 150,
+     R"J([{"uid":"s0000001","type":"frame","width":260,"height":150,"fill":"#ffffff",
       "layout":"vertical","padding":10,"gap":8,"children":[
       {"uid":"t0000001","type":"text","content":"1111 0000 (plain)","fontSize":16,"fill":"#111"},
       {"uid":"t0000002","type":"text","content":"1111 0000 (tnum, zero)","fontSize":16,"fill":"#111","fontFeatures":{"tnum":1,"zero":1}},
       {"uid":"t0000003","type":"text","content":"Balanced wrapping keeps the lines of this text even","textWrap":"balance",
        "textResize":"fixed-width","width":"fill","fontSize":14,"fill":"#111"}]}])J"},
-    {"text-fixed-valign", 330, 100, R"J([{"uid":"s0000001","type":"frame","width":330,"height":100,"fill":"#ffffff",
+    {"text-fixed-valign", 330, 100,
+     R"J([{"uid":"s0000001","type":"frame","width":330,"height":100,"fill":"#ffffff",
       "layout":"horizontal","padding":10,"gap":10,"children":[
       {"uid":"t0000001","type":"text","content":"Top","textResize":"fixed","width":96,"height":80,"fill":"#111","textAlignVertical":"top"},
       {"uid":"t0000002","type":"text","content":"Middle","textResize":"fixed","width":96,"height":80,"fill":"#111","textAlignVertical":"middle","textAlign":"center"},
       {"uid":"t0000003","type":"text","content":"Bottom","textResize":"fixed","width":96,"height":80,"fill":"#111","textAlignVertical":"bottom","textAlign":"right"}]}])J"},
-    {"text-on-path", 220, 120, R"J([{"uid":"s0000001","type":"frame","width":220,"height":120,"fill":"#ffffff","layout":"none","children":[
+    {"text-on-path", 220, 120,
+     R"J([{"uid":"s0000001","type":"frame","width":220,"height":120,"fill":"#ffffff","layout":"none","children":[
       {"uid":"t0000001","type":"text","content":"Text along a curve","fontSize":18,"fill":"#0f766e","x":10,"y":10,
        "textResize":"fixed","width":200,"height":100,"textPath":{"geometry":"M0 90 C60 0 140 0 200 90","viewBox":[0,0,200,100]}}]}])J"},
-    {"icons", 300, 60, R"J([{"uid":"s0000001","type":"frame","width":300,"height":60,"fill":"#ffffff","layout":"horizontal",
+    {"icons", 300, 60,
+     R"J([{"uid":"s0000001","type":"frame","width":300,"height":60,"fill":"#ffffff","layout":"horizontal",
       "padding":12,"gap":12,"alignItems":"center","children":[
       {"uid":"i0000001","type":"icon","icon":"house","fill":"#2563eb"},
       {"uid":"i0000002","type":"icon","icon":"alert-triangle","library":"feather","fill":"#2563eb","width":32,"height":32},

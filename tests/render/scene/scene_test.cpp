@@ -27,7 +27,9 @@ Value firstRoot(const std::string& doc) {
 }
 
 // A document with one top-level node.
-std::string docWith(const std::string& node) { return R"J({"children":[)J" + node + "]}"; }
+std::string docWith(const std::string& node) {
+  return R"J({"children":[)J" + node + "]}";
+}
 
 TEST(Scene, HiddenLayersAreLeftOutEntirely) {
   auto roots = build(R"J({"children":[
@@ -44,7 +46,8 @@ TEST(Scene, HiddenLayersAreLeftOutEntirely) {
 
 TEST(Scene, OnlyTheChosenPageIsBuilt) {
   SceneInput in;
-  in.document = normalizeDocument(json(R"J({"pages":[{"id":"p1","name":"One"},{"id":"p2","name":"Two"}],"children":[
+  in.document = normalizeDocument(
+      json(R"J({"pages":[{"id":"p1","name":"One"},{"id":"p2","name":"Two"}],"children":[
     {"uid":"a0000001","type":"frame","page":"p1"},{"uid":"a0000002","type":"frame","page":"p2"},
     {"uid":"a0000003","type":"frame","page":"nope"}]})J"));
   auto first = buildScene(in);
@@ -71,7 +74,8 @@ TEST(Scene, SizesBecomeLayoutInputs) {
       {R"J("$missing")J", R"J({"t":"fit"})J", nullptr},
   };
   for (const auto& c : cases) {
-    Value n = firstRoot(docWith(std::string(R"J({"uid":"a0000001","type":"frame","width":)J") + c.width + "}"));
+    Value n = firstRoot(
+        docWith(std::string(R"J({"uid":"a0000001","type":"frame","width":)J") + c.width + "}"));
     EXPECT_EQ(toJson(n["w"]), c.w) << c.width;
     if (c.fillW) {
       EXPECT_EQ(toJson(n["fillW"]), c.fillW) << c.width;
@@ -80,13 +84,15 @@ TEST(Scene, SizesBecomeLayoutInputs) {
     }
   }
   // No size at all hugs; an icon is 24 by 24.
-  EXPECT_EQ(toJson(firstRoot(docWith(R"J({"uid":"a0000001","type":"frame"})J"))["h"]), R"J({"t":"fit"})J");
+  EXPECT_EQ(toJson(firstRoot(docWith(R"J({"uid":"a0000001","type":"frame"})J"))["h"]),
+            R"J({"t":"fit"})J");
   Value icon = firstRoot(docWith(R"J({"uid":"a0000001","type":"icon"})J"));
   EXPECT_EQ(toJson(icon["w"]), R"J({"t":"fixed","v":24})J");
 }
 
 TEST(Scene, FrameLayoutInputs) {
-  Value n = firstRoot(docWith(R"J({"uid":"a0000001","type":"frame","layout":"vertical","gap":8,"padding":[4,12],
+  Value n = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"frame","layout":"vertical","gap":8,"padding":[4,12],
       "justifyContent":"between","alignItems":"center","alignContent":"start","wrap":true,"crossGap":6,
       "reverseStack":true,"clip":true,"columns":[{"size":2},{"size":100,"unit":"px"}],"children":[
       {"uid":"b0000001","type":"rectangle","alignSelf":"auto","grow":2,"col":1.6,"pinX":"left","pinY":"bottom",
@@ -125,23 +131,32 @@ TEST(Scene, PaintsAsTheRendererTakesThem) {
   const Array& f = n["fills"].asArray();
   ASSERT_EQ(f.size(), 7u);
   EXPECT_EQ(toJson(f[0]), R"J({"type":"solid","color":"#ff0000"})J");
-  EXPECT_EQ(toJson(f[1]), R"J({"type":"solid","color":"#00ff0080"})J");  // paint opacity in the alpha
+  EXPECT_EQ(toJson(f[1]),
+            R"J({"type":"solid","color":"#00ff0080"})J");  // paint opacity in the alpha
   // rotation 90: a = π/2, dx = −1, dy = 0: from (1, 0.5) to (0, 0.5); stops sorted.
   EXPECT_EQ(f[2]["type"].asString(), "linear");
   EXPECT_NEAR(f[2]["x1"].asNumber(), 1, 1e-12);
   EXPECT_NEAR(f[2]["y1"].asNumber(), 0.5, 1e-12);
   EXPECT_NEAR(f[2]["x2"].asNumber(), 0, 1e-12);
   EXPECT_EQ(toJson(f[2]["stops"]), R"J([[0,"#000"],[1,"#fff"]])J");
-  EXPECT_EQ(toJson(f[3]), R"J({"type":"radial","cx":0.25,"cy":0.5,"rx":0.25,"ry":1,"stops":[[0,"#fff"]],"opacity":1})J");
+  EXPECT_EQ(
+      toJson(f[3]),
+      R"J({"type":"radial","cx":0.25,"cy":0.5,"rx":0.25,"ry":1,"stops":[[0,"#fff"]],"opacity":1})J");
   EXPECT_EQ(f[4]["type"].asString(), "conic");
   EXPECT_NEAR(f[4]["angle"].asNumber(), -120 * M_PI / 180, 1e-12);
-  EXPECT_EQ(toJson(f[5]), R"J({"type":"media","key":"asset:assets/0123456789ab.png","mode":"crop","opacity":1,"crop":[0.1,0.2,0.5,0.6]})J");
+  EXPECT_EQ(
+      toJson(f[5]),
+      R"J({"type":"media","key":"asset:assets/0123456789ab.png","mode":"crop","opacity":1,"crop":[0.1,0.2,0.5,0.6]})J");
   EXPECT_EQ(f[6]["key"].asString().rfind("video:[", 0), 0u);
   EXPECT_TRUE(isUnsupportedMediaKey(f[6]["key"].asString()));
-  auto roots = build(docWith(R"J({"uid":"a0000001","type":"rectangle","fill":{"type":"image","url":"img/a b.png"}})J"),
-                     "/home/me/designs/app.vexa");
-  EXPECT_EQ(roots[0].node["fills"][0]["key"].asString(), "vexafile://localhost/home/me/designs/img/a%20b.png");
-  EXPECT_EQ(roots[0].media, (std::set<std::string>{"vexafile://localhost/home/me/designs/img/a%20b.png"}));
+  auto roots = build(
+      docWith(
+          R"J({"uid":"a0000001","type":"rectangle","fill":{"type":"image","url":"img/a b.png"}})J"),
+      "/home/me/designs/app.vexa");
+  EXPECT_EQ(roots[0].node["fills"][0]["key"].asString(),
+            "vexafile://localhost/home/me/designs/img/a%20b.png");
+  EXPECT_EQ(roots[0].media,
+            (std::set<std::string>{"vexafile://localhost/home/me/designs/img/a%20b.png"}));
 }
 
 TEST(Scene, StrokesSendOnlyWhatDiffersFromDefaults) {
@@ -158,7 +173,8 @@ TEST(Scene, StrokesSendOnlyWhatDiffersFromDefaults) {
       {R"J("stroke":"#000","strokeDash":[4,-2])J", R"J({"width":1,"align":"center"})J"},
   };
   for (const auto& c : cases) {
-    Value n = firstRoot(docWith(std::string(R"J({"uid":"a0000001","type":"rectangle",)J") + c.fields + "}"));
+    Value n = firstRoot(
+        docWith(std::string(R"J({"uid":"a0000001","type":"rectangle",)J") + c.fields + "}"));
     Object got{{"width", n["strokeWidth"]}, {"align", n["strokeAlign"]}};
     if (n.has("strokeJoin")) got.set("join", n["strokeJoin"]);
     if (n.has("strokeSides")) got.set("sides", n["strokeSides"]);
@@ -220,14 +236,16 @@ TEST(Scene, AMissingComponentDrawsTheRedBox) {
   EXPECT_EQ(label["fills"][0]["color"].asString(), "#e05252");
   EXPECT_TRUE(label["synthetic"].asBool());
   // At the instance's own size when it has one.
-  Value sized = firstRoot(docWith(R"J({"uid":"i0000001","type":"instance","of":"nope0000","width":300,"height":40})J"));
+  Value sized = firstRoot(
+      docWith(R"J({"uid":"i0000001","type":"instance","of":"nope0000","width":300,"height":40})J"));
   EXPECT_EQ(toJson(sized["w"]), R"J({"t":"fixed","v":300})J");
 }
 
 TEST(Scene, DepthStopsAtForty) {
   std::string node = R"J({"uid":"z0000000","type":"rectangle"})J";
   for (int i = 0; i < 60; ++i)
-    node = "{\"uid\":\"n" + std::to_string(1000000 + i) + R"J(","type":"frame","children":[)J" + node + "]}";
+    node = "{\"uid\":\"n" + std::to_string(1000000 + i) + R"J(","type":"frame","children":[)J" +
+           node + "]}";
   Value n = firstRoot(docWith(node));
   int depth = 0;
   while (n["children"].size() > 0) {
@@ -248,15 +266,19 @@ int countNodes(const Value& n) {
 std::string fanOut(int fan, int levels, int tops = 1) {
   std::string s;
   for (int i = 0; i < levels; ++i) {
-    s += "{\"uid\":\"c" + std::to_string(1000000 + i) + R"J(","type":"frame","component":true,"children":[)J";
+    s += "{\"uid\":\"c" + std::to_string(1000000 + i) +
+         R"J(","type":"frame","component":true,"children":[)J";
     for (int k = 0; k < fan; ++k)
-      s += std::string(k ? "," : "") + "{\"uid\":\"n" + std::to_string(1000 + i) + "k" + std::to_string(100 + k) +
-           R"J(","type":"instance","of":"c)J" + std::to_string(1000001 + i) + "\"}";
+      s += std::string(k ? "," : "") + "{\"uid\":\"n" + std::to_string(1000 + i) + "k" +
+           std::to_string(100 + k) + R"J(","type":"instance","of":"c)J" +
+           std::to_string(1000001 + i) + "\"}";
     s += "]},";
   }
-  s += "{\"uid\":\"c" + std::to_string(1000000 + levels) + R"J(","type":"rectangle","component":true,"width":1,"height":1})J";
+  s += "{\"uid\":\"c" + std::to_string(1000000 + levels) +
+       R"J(","type":"rectangle","component":true,"width":1,"height":1})J";
   for (int t = 0; t < tops; ++t)
-    s += ",{\"uid\":\"tp" + std::to_string(100000 + t) + R"J(","type":"instance","of":"c1000000"})J";
+    s +=
+        ",{\"uid\":\"tp" + std::to_string(100000 + t) + R"J(","type":"instance","of":"c1000000"})J";
   return docWith(s);
 }
 
@@ -265,9 +287,9 @@ TEST(Scene, InstanceExpansionHasABudget) {
     int fan, levels, tops;
     bool truncated;
   } cases[] = {
-      {2, 6, 1, false},   // 127 nodes: drawn whole
-      {4, 12, 1, true},   // 4^12 leaves: stopped at the root's budget
-      {3, 9, 12, true},   // 29524 per root, twelve roots: the scene's budget stops the later ones
+      {2, 6, 1, false},  // 127 nodes: drawn whole
+      {4, 12, 1, true},  // 4^12 leaves: stopped at the root's budget
+      {3, 9, 12, true},  // 29524 per root, twelve roots: the scene's budget stops the later ones
   };
   for (const auto& c : cases) {
     auto roots = build(fanOut(c.fan, c.levels, c.tops));
@@ -283,13 +305,15 @@ TEST(Scene, InstanceExpansionHasABudget) {
     EXPECT_EQ(truncated, c.truncated) << c.fan << "^" << c.levels << " " << expanded;
     EXPECT_LE(expanded, kMaxSceneExpandedNodes) << c.fan << "^" << c.levels;
     if (!c.truncated) {
-      EXPECT_EQ(expanded, static_cast<std::size_t>((std::pow(c.fan, c.levels + 1) - 1) / (c.fan - 1)));
+      EXPECT_EQ(expanded,
+                static_cast<std::size_t>((std::pow(c.fan, c.levels + 1) - 1) / (c.fan - 1)));
     }
   }
 }
 
 TEST(Scene, TextBlocks) {
-  Value n = firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"hello (big) world\r\nnew-line",
+  Value n = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"text","content":"hello (big) world\r\nnew-line",
       "textCase":"title","fontWeight":"bold","fontStyle":"oblique","fontSize":20,"lineHeight":1.5,
       "textAlign":"center","textAlignVertical":"middle","textResize":"fixed-width","width":200,"height":99,
       "maxLines":2,"truncate":true,"fontFeatures":{"tnum":1},"textWrap":"balance","underline":true})J"));
@@ -310,26 +334,32 @@ TEST(Scene, TextBlocks) {
   EXPECT_EQ(toJson(n["w"]), R"J({"t":"fixed","v":200})J");
   EXPECT_EQ(toJson(n["h"]), R"J({"t":"fit"})J");  // fixed-width hugs its height
 
-  Value upper = firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"straße","textCase":"upper"})J"));
+  Value upper = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"text","content":"straße","textCase":"upper"})J"));
   EXPECT_EQ(upper["text"]["content"].asString(), "STRASSE");
   EXPECT_EQ(toJson(upper["w"]), R"J({"t":"fit"})J");
 }
 
 TEST(Scene, SpansAreSentOnlyWhenTheyAddUpAndNoListIsSet) {
-  std::string spans = R"J("spans":[{"text":"Hi ","fontWeight":"700","fill":"#f00"},{"text":"there","fontSize":20}])J";
-  Value good = firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"Hi there",)J" + spans + "}"));
+  std::string spans =
+      R"J("spans":[{"text":"Hi ","fontWeight":"700","fill":"#f00"},{"text":"there","fontSize":20}])J";
+  Value good = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"text","content":"Hi there",)J" + spans + "}"));
   EXPECT_EQ(toJson(good["text"]["spans"]),
             R"J([{"text":"Hi ","font":"normal 700","color":"#f00"},{"text":"there","size":20}])J");
-  Value bad = firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"Hi you",)J" + spans + "}"));
+  Value bad =
+      firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"Hi you",)J" + spans + "}"));
   EXPECT_FALSE(bad["text"].has("spans"));
-  Value listed =
-      firstRoot(docWith(R"J({"uid":"a0000001","type":"text","content":"Hi there","listStyle":"bullet",)J" + spans + "}"));
+  Value listed = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"text","content":"Hi there","listStyle":"bullet",)J" +
+              spans + "}"));
   EXPECT_FALSE(listed["text"].has("spans"));
   EXPECT_EQ(listed["text"]["list"].asString(), "bullet");
 }
 
 TEST(Scene, NotesAndScriptsDrawAsCardsAndChips) {
-  Value note = firstRoot(docWith(R"J({"uid":"a0000001","type":"note","content":"Remember","width":200})J"));
+  Value note =
+      firstRoot(docWith(R"J({"uid":"a0000001","type":"note","content":"Remember","width":200})J"));
   EXPECT_EQ(note["kind"].asString(), "note");
   EXPECT_EQ(note["fills"][0]["color"].asString(), "#FEE484");
   EXPECT_EQ(toJson(note["pad"]), "[12,12,12,12]");
@@ -342,7 +372,8 @@ TEST(Scene, NotesAndScriptsDrawAsCardsAndChips) {
   EXPECT_EQ(t["lineHeight"].asNumber(), 1.4);
   EXPECT_EQ(t["growth"].asString(), "fixed-width");
 
-  Value chip = firstRoot(docWith(R"J({"uid":"a0000001","type":"script","scriptUri":"scripts/run.js"})J"));
+  Value chip =
+      firstRoot(docWith(R"J({"uid":"a0000001","type":"script","scriptUri":"scripts/run.js"})J"));
   EXPECT_EQ(chip["layout"].asString(), "row");
   EXPECT_EQ(chip["gap"].asNumber(), 8);
   EXPECT_EQ(toJson(chip["pad"]), "[14,14,14,14]");
@@ -358,11 +389,14 @@ TEST(Scene, NotesAndScriptsDrawAsCardsAndChips) {
 }
 
 TEST(Scene, PathsMeasureTheirViewBoxOnce) {
-  Value n = firstRoot(docWith(R"J({"uid":"a0000001","type":"path","geometry":"M10 20 L50 80","fillRule":"evenodd",
+  Value n = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"path","geometry":"M10 20 L50 80","fillRule":"evenodd",
       "markerEnd":"arrow","markerStart":"none","strokeLinecap":"round"})J"));
-  EXPECT_EQ(toJson(n["pathData"]),
-            R"J({"d":["M10 20 L50 80"],"viewBox":[10,20,40,60],"evenodd":true,"cap":"round","join":"miter","markerEnd":"arrow"})J");
-  Value own = firstRoot(docWith(R"J({"uid":"a0000001","type":"path","geometry":"M0 0","viewBox":[0,0,24,24]})J"));
+  EXPECT_EQ(
+      toJson(n["pathData"]),
+      R"J({"d":["M10 20 L50 80"],"viewBox":[10,20,40,60],"evenodd":true,"cap":"round","join":"miter","markerEnd":"arrow"})J");
+  Value own = firstRoot(
+      docWith(R"J({"uid":"a0000001","type":"path","geometry":"M0 0","viewBox":[0,0,24,24]})J"));
   EXPECT_EQ(toJson(own["pathData"]["viewBox"]), "[0,0,24,24]");
   Value bad = firstRoot(docWith(R"J({"uid":"a0000001","type":"path","geometry":"nonsense"})J"));
   EXPECT_EQ(toJson(bad["pathData"]["viewBox"]), "[0,0,100,100]");
@@ -371,7 +405,7 @@ TEST(Scene, PathsMeasureTheirViewBoxOnce) {
 struct IconCase {
   const char* library;
   const char* icon;
-  double weight;  // < 0: unset
+  double weight;       // < 0: unset
   const char* family;  // expected glyph family, or nullptr for an outline
   const char* text;    // expected glyph text (UTF-8), when a glyph
 };
@@ -382,11 +416,11 @@ TEST(Icons, GlyphsOutlinesAndTheFallbackSquare) {
       {"material-icons_sharp", "Home", 900, "Material Symbols Sharp", "home"},
       {"material icons two tone", "home", -1, "Material Symbols Outlined", "home"},
       {"lucide", "house", -1, "lucide", nullptr},
-      {"feather", "Home", -1, "lucide", nullptr},                   // an older alias
-      {"lucide", "material-settings", -1, "lucide", nullptr},       // without the prefix
-      {"lucide", "trash-3", -1, "lucide", nullptr},                 // without the suffix
-      {"heroicons", "house", -1, nullptr, nullptr},                  // the outline table
-      {"heroicons", "no-such-icon-here", -1, nullptr, nullptr},      // the rounded square
+      {"feather", "Home", -1, "lucide", nullptr},                // an older alias
+      {"lucide", "material-settings", -1, "lucide", nullptr},    // without the prefix
+      {"lucide", "trash-3", -1, "lucide", nullptr},              // without the suffix
+      {"heroicons", "house", -1, nullptr, nullptr},              // the outline table
+      {"heroicons", "no-such-icon-here", -1, nullptr, nullptr},  // the rounded square
       {"Material Symbols", "not_a_symbol_name", -1, nullptr, nullptr},
   };
   for (const auto& c : cases) {
@@ -408,15 +442,22 @@ TEST(Icons, GlyphsOutlinesAndTheFallbackSquare) {
     }
   }
   // Weight clamps for Material, and sets the outline's width.
-  EXPECT_EQ(iconFields("material symbols", "home", 900, 24, 24, "#000")["glyph"]["weight"].asNumber(), 700);
-  EXPECT_EQ(iconFields("material symbols", "home", std::nullopt, 24, 24, "#000")["glyph"]["weight"].asNumber(), 400);
-  EXPECT_EQ(iconFields("other", "house", std::nullopt, 24, 24, "#000")["strokeWidth"].asNumber(), 2);
-  EXPECT_NEAR(iconFields("other", "house", 600, 24, 24, "#000")["strokeWidth"].asNumber(), 2.6, 1e-12);
+  EXPECT_EQ(
+      iconFields("material symbols", "home", 900, 24, 24, "#000")["glyph"]["weight"].asNumber(),
+      700);
+  EXPECT_EQ(iconFields("material symbols", "home", std::nullopt, 24, 24, "#000")["glyph"]["weight"]
+                .asNumber(),
+            400);
+  EXPECT_EQ(iconFields("other", "house", std::nullopt, 24, 24, "#000")["strokeWidth"].asNumber(),
+            2);
+  EXPECT_NEAR(iconFields("other", "house", 600, 24, 24, "#000")["strokeWidth"].asNumber(), 2.6,
+              1e-12);
   EXPECT_EQ(iconFields("other", "house", 900, 24, 24, "#000")["strokeWidth"].asNumber(), 3);
   EXPECT_EQ(iconFields("other", "zzz", std::nullopt, 24, 24, "#000")["pathData"]["d"][0].asString(),
             "M6 3h12a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H6a3 3 0 0 1-3-3V6a3 3 0 0 1 3-3z");
   // lucide "house" is U+E0F5 or so: a private-use code point.
-  std::string t = iconFields("lucide", "house", std::nullopt, 24, 24, "#000")["glyph"]["text"].asString();
+  std::string t =
+      iconFields("lucide", "house", std::nullopt, 24, 24, "#000")["glyph"]["text"].asString();
   EXPECT_EQ(static_cast<unsigned char>(t[0]), 0xEE);
 }
 
@@ -425,7 +466,8 @@ TEST(Icons, TheIconColourIsTheFirstVisibleFill) {
       "fill":[{"type":"color","color":"#ff0000","enabled":false},"#00ff00"]})J"));
   EXPECT_EQ(n["fills"][0]["color"].asString(), "#00ff00");
   EXPECT_EQ(n["strokes"][0].asString(), "#00ff00");
-  Value plain = firstRoot(docWith(R"J({"uid":"a0000001","type":"icon","icon":"zzz","library":"x"})J"));
+  Value plain =
+      firstRoot(docWith(R"J({"uid":"a0000001","type":"icon","icon":"zzz","library":"x"})J"));
   EXPECT_EQ(plain["fills"][0]["color"].asString(), "#111111");
 }
 

@@ -11,8 +11,9 @@ std::string sourceDir() {
   return dir ? dir : ".";
 }
 
-GoldenResult compareWithGolden(cairo_surface_t* image, const std::string& folder, const std::string& name,
-                               int channelTolerance, double maxDifferentFraction) {
+GoldenResult compareWithGolden(cairo_surface_t* image, const std::string& folder,
+                               const std::string& name, int channelTolerance,
+                               double maxDifferentFraction) {
   namespace fs = std::filesystem;
   fs::path path = fs::path(sourceDir()) / folder / (name + ".png");
   const char* update = std::getenv("VEXA_UPDATE_GOLDEN");
@@ -22,7 +23,8 @@ GoldenResult compareWithGolden(cairo_surface_t* image, const std::string& folder
       return {false, "could not write " + path.string()};
     return {true, "written " + path.string()};
   }
-  if (!fs::exists(path)) return {false, "no reference picture " + path.string() + " (run with VEXA_UPDATE_GOLDEN=1)"};
+  if (!fs::exists(path))
+    return {false, "no reference picture " + path.string() + " (run with VEXA_UPDATE_GOLDEN=1)"};
   cairo_surface_t* ref = cairo_image_surface_create_from_png(path.c_str());
   GoldenResult result;
   if (cairo_surface_status(ref) != CAIRO_STATUS_SUCCESS) {
@@ -47,10 +49,12 @@ GoldenResult compareWithGolden(cairo_surface_t* image, const std::string& folder
     auto* ra = reinterpret_cast<const std::uint32_t*>(a + static_cast<std::ptrdiff_t>(y) * sa);
     auto* rb = reinterpret_cast<const std::uint32_t*>(b + static_cast<std::ptrdiff_t>(y) * sb);
     for (int x = 0; x < w; ++x) {
-      std::uint32_t pa = ra[x] | (imgOpaque ? 0xff000000u : 0), pb = rb[x] | (refOpaque ? 0xff000000u : 0);
+      std::uint32_t pa = ra[x] | (imgOpaque ? 0xff000000u : 0),
+                    pb = rb[x] | (refOpaque ? 0xff000000u : 0);
       int d = 0;
       for (int shift = 0; shift < 32; shift += 8)
-        d = std::max(d, std::abs(static_cast<int>((pa >> shift) & 255) - static_cast<int>((pb >> shift) & 255)));
+        d = std::max(d, std::abs(static_cast<int>((pa >> shift) & 255) -
+                                 static_cast<int>((pb >> shift) & 255)));
       worst = std::max(worst, d);
       if (d > channelTolerance) ++different;
     }

@@ -17,8 +17,9 @@ struct GoldenResult {
 // `folder` is relative to the source tree (for example "tests/render/draw/golden").
 // A pixel differs when a channel differs by more than `channelTolerance`; the
 // comparison fails when more than `maxDifferentFraction` of pixels differ.
-GoldenResult compareWithGolden(cairo_surface_t* image, const std::string& folder, const std::string& name,
-                               int channelTolerance = 8, double maxDifferentFraction = 0.002);
+GoldenResult compareWithGolden(cairo_surface_t* image, const std::string& folder,
+                               const std::string& name, int channelTolerance = 8,
+                               double maxDifferentFraction = 0.002);
 
 std::string sourceDir();
 

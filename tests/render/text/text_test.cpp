@@ -20,7 +20,8 @@ TextBlock block(const char* json) {
 }
 
 TEST(ParseTextBlock, ReadsEveryFieldOfTheScene) {
-  TextBlock b = block(R"({"content":"Hi","font":"italic 700","family":"Roboto","size":20,"lineHeight":1.5,
+  TextBlock b =
+      block(R"({"content":"Hi","font":"italic 700","family":"Roboto","size":20,"lineHeight":1.5,
     "letterSpacing":-0.5,"align":"center","valign":"bottom","growth":"fixed-width","underline":true,"strike":true,
     "maxLines":2,"ellipsis":true,"paragraphSpacing":4,"features":[{"tag":"tnum","value":1}],
     "variations":[{"tag":"wght","value":450}],"wrap":"balance","path":{"d":"M0 0 L10 0","viewBox":[0,0,10,10]}})");
@@ -46,7 +47,8 @@ TEST(ParseTextBlock, ReadsEveryFieldOfTheScene) {
 }
 
 TEST(ParseTextBlock, MissingAndMalformedFieldsTakeDefaults) {
-  TextBlock b = block(R"({"content":5,"size":"big","font":"oblique","maxLines":-3,"ellipsis":true,"align":"sideways"})");
+  TextBlock b = block(
+      R"({"content":5,"size":"big","font":"oblique","maxLines":-3,"ellipsis":true,"align":"sideways"})");
   EXPECT_EQ(b.content, "");
   EXPECT_EQ(b.size, 14);
   EXPECT_EQ(b.family, "Inter");
@@ -75,7 +77,8 @@ TEST(ParseTextBlock, HugeSizesAreHeldWithinWhatPangoCanSet) {
 }
 
 TEST(ParseTextBlock, SpansOnlyWhenTheyAddUpToTheContent) {
-  TextBlock ok = block(R"({"content":"ab","spans":[{"text":"a","size":20,"color":"#f00"},{"text":"b","font":"normal 700"}]})");
+  TextBlock ok = block(
+      R"({"content":"ab","spans":[{"text":"a","size":20,"color":"#f00"},{"text":"b","font":"normal 700"}]})");
   ASSERT_EQ(ok.spans.size(), 2u);
   EXPECT_EQ(ok.spans[0].size, 20);
   EXPECT_EQ(ok.spans[1].weight, 700);
@@ -116,7 +119,8 @@ TEST(MeasureText, LetterSpacingFollowsEveryCharacter) {
 }
 
 TEST(MeasureText, WrapsAtTheWidthOnlyWhenTheBoxDoesNotGrow) {
-  const char* text = R"({"content":"The quick brown fox jumps over the lazy dog","size":16,"growth":"%s"})";
+  const char* text =
+      R"({"content":"The quick brown fox jumps over the lazy dog","size":16,"growth":"%s"})";
   char wrapping[256], growing[256];
   std::snprintf(wrapping, sizeof wrapping, text, "fixed-width");
   std::snprintf(growing, sizeof growing, text, "auto");
@@ -177,14 +181,16 @@ TEST(MeasureText, MaxLinesCutsTheHeight) {
 
 TEST(MeasureText, ALargerSpanMakesItsLineTaller) {
   auto plain = measureText(block(R"({"content":"ab"})"), -1);
-  auto mixed = measureText(block(R"({"content":"ab","spans":[{"text":"a"},{"text":"b","size":28}]})"), -1);
+  auto mixed =
+      measureText(block(R"({"content":"ab","spans":[{"text":"a"},{"text":"b","size":28}]})"), -1);
   EXPECT_EQ(plain.height, 17);
   EXPECT_EQ(mixed.height, 34);  // 27 ascent + 7 descent of the 28 px run
   EXPECT_EQ(mixed.baseline, 27);
 }
 
 TEST(MeasureText, BalancedWrappingKeepsTheLineCount) {
-  const char* base = R"({"content":"The quick brown fox jumps over the lazy dog","size":16,"growth":"fixed-width"%s})";
+  const char* base =
+      R"({"content":"The quick brown fox jumps over the lazy dog","size":16,"growth":"fixed-width"%s})";
   char plain[256], balanced[256];
   std::snprintf(plain, sizeof plain, base, "");
   std::snprintf(balanced, sizeof balanced, base, R"(,"wrap":"balance")");
@@ -297,7 +303,8 @@ TEST(DrawText, TextOnAPathFollowsIt) {
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 0, 0, 0);
   // A vertical path: the text runs down the left side, not across the top.
-  TextBlock b = block(R"({"content":"Downwards text","size":20,"path":{"d":"M 40 10 V 290","viewBox":[0,0,300,300]}})");
+  TextBlock b = block(
+      R"({"content":"Downwards text","size":20,"path":{"d":"M 40 10 V 290","viewBox":[0,0,300,300]}})");
   drawText(cr, b, 300, 300);
   EXPECT_GT(inked(s, 10, 10, 70, 290), 100);
   EXPECT_EQ(inked(s, 80, 0, 300, 300), 0);

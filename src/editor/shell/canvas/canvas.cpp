@@ -5,8 +5,8 @@
 
 #include "document/document.h"
 #include "document/vexa_file/vexa_file.h"
-#include "host/files/files.h"
 #include "editor/shell/canvas/scene_sync.h"
+#include "host/files/files.h"
 #include "render/scene/scene.h"
 #include "render/text/text.h"
 
@@ -67,7 +67,7 @@ bool movableByDrag(const Value& document, const std::string& reference) {
   for (const char* axis : {"x", "y"})
     if (node.has(axis) && !node[axis].isNumber()) return false;  // bound to a variable
   const Value& parent = found->found.parent;
-  if (!parent.isObject()) return true;  // top level
+  if (!parent.isObject()) return true;                    // top level
   if (parent["type"].asString() != "frame") return true;  // a group places its children freely
   if (parent["layout"].asString() == "none") return true;
   return node["absolute"].isBool() && node["absolute"].asBool();
@@ -81,8 +81,8 @@ View shownView(const View& view, double dpr) {
 }
 
 Rect toScreen(const Rect& world, const View& view) {
-  return {world.x * view.zoom + view.pan.x, world.y * view.zoom + view.pan.y, world.width * view.zoom,
-          world.height * view.zoom};
+  return {world.x * view.zoom + view.pan.x, world.y * view.zoom + view.pan.y,
+          world.width * view.zoom, world.height * view.zoom};
 }
 
 // ---------------------------------------------------------------------------
@@ -116,8 +116,9 @@ void Canvas::sync(const Tab& tab, const std::string& pageId) {
 }
 
 bool Canvas::shows(const Tab& tab) const {
-  return tab.id == tabId_ && tab.doc.sameAs(doc_) && tab.theme == theme_ && tab.forceTheme == forceTheme_ &&
-         tab.filePath.value_or("") == path_ && tab.libraries == libraries_;
+  return tab.id == tabId_ && tab.doc.sameAs(doc_) && tab.theme == theme_ &&
+         tab.forceTheme == forceTheme_ && tab.filePath.value_or("") == path_ &&
+         tab.libraries == libraries_;
 }
 
 cairo_surface_t* Canvas::paint(const View& view, double width, double height, double dpr) {
@@ -129,7 +130,8 @@ cairo_surface_t* Canvas::paint(const View& view, double width, double height, do
   v.dpr = dpr;
   v.width = width;
   v.height = height;
-  renderer_->resize(static_cast<int>(std::lround(width * dpr)), static_cast<int>(std::lround(height * dpr)));
+  renderer_->resize(static_cast<int>(std::lround(width * dpr)),
+                    static_cast<int>(std::lround(height * dpr)));
   renderer_->draw(v);
   return renderer_->frame();
 }
@@ -154,7 +156,9 @@ bool Canvas::loadRequestedMedia() {
   return arrived;
 }
 
-void Canvas::setInteracting(bool on) { renderer_->setFast(on); }
+void Canvas::setInteracting(bool on) {
+  renderer_->setFast(on);
+}
 
 void Canvas::trim() {
   renderer_->trim(kMediaIdleSeconds);
@@ -203,12 +207,14 @@ std::vector<std::string> Canvas::hitChain(Point world, double tolerance) const {
   // know (the placeholder of a missing component) stops at the instance.
   auto reference = referenceOfRenderKey(doc_, librariesOf(libraries_), top.key);
   if (!reference || reference->rfind(uid + "/", 0) != 0) return chain;
-  for (std::size_t slash = reference->find('/'); slash != std::string::npos; slash = reference->find('/', slash + 1))
+  for (std::size_t slash = reference->find('/'); slash != std::string::npos;
+       slash = reference->find('/', slash + 1))
     chain.push_back(reference->substr(0, reference->find('/', slash + 1)));
   return chain;
 }
 
-std::optional<std::string> Canvas::pick(Point world, double tolerance, const std::vector<std::string>& selection,
+std::optional<std::string> Canvas::pick(Point world, double tolerance,
+                                        const std::vector<std::string>& selection,
                                         bool deeper) const {
   return pickFromChain({hitChain(world, tolerance), selection, deeper});
 }
@@ -222,12 +228,14 @@ std::optional<Rect> Canvas::boxOf(const std::string& key) const {
 
 std::optional<Quad> Canvas::quadOf(const std::string& reference, const View& view) const {
   std::optional<std::string> key = reference;
-  if (reference.find('/') != std::string::npos) key = renderKeyOf(doc_, librariesOf(libraries_), reference);
+  if (reference.find('/') != std::string::npos)
+    key = renderKeyOf(doc_, librariesOf(libraries_), reference);
   if (!key) return std::nullopt;
   auto placed = renderer_->worldOf(*key);
   if (!placed) return std::nullopt;
   Quad quad;
-  const geometry::Point corners[4] = {{0, 0}, {placed->width, 0}, {placed->width, placed->height}, {0, placed->height}};
+  const geometry::Point corners[4] = {
+      {0, 0}, {placed->width, 0}, {placed->width, placed->height}, {0, placed->height}};
   for (int i = 0; i < 4; ++i) {
     geometry::Point w = placed->m.apply(corners[i]);
     quad[i] = {w.x * view.zoom + view.pan.x, w.y * view.zoom + view.pan.y};

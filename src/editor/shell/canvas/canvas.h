@@ -109,8 +109,8 @@ class Canvas {
   // layer under the point: uids outside instances, then the paths into the
   // instance one level at a time ("card", "card/body", "card/body/title").
   std::vector<std::string> hitChain(Point world, double tolerance) const;
-  std::optional<std::string> pick(Point world, double tolerance, const std::vector<std::string>& selection,
-                                  bool deeper) const;
+  std::optional<std::string> pick(Point world, double tolerance,
+                                  const std::vector<std::string>& selection, bool deeper) const;
   // A layer's laid-out box, by its renderer key (uid, or a uid chain into an instance).
   std::optional<Rect> boxOf(const std::string& key) const;
   // The corners on screen of the layer a selection reference names.
@@ -153,7 +153,7 @@ std::unique_ptr<file::LayoutSource> layoutSourceFor(const Tab& tab, const Canvas
 // What saves call to find the layout of the document they write: the tab
 // holding that document (the active one is synced onto `canvas` first).
 // None when no open tab holds it.
-std::function<std::unique_ptr<file::LayoutSource>(const Value& doc)> layoutProvider(Canvas& canvas,
-                                                                                     const Editor& editor);
+std::function<std::unique_ptr<file::LayoutSource>(const Value& doc)> layoutProvider(
+    Canvas& canvas, const Editor& editor);
 
 }  // namespace vexa::canvas

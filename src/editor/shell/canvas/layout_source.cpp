@@ -21,7 +21,8 @@ void collectUids(const Value& node, std::vector<std::string>& out) {
   for (const Value& child : node["children"].asArray()) collectUids(child, out);
 }
 
-std::vector<file::LayoutBox> relativeBoxes(const Value& screen, const std::map<std::string, Rect>& boxes) {
+std::vector<file::LayoutBox> relativeBoxes(const Value& screen,
+                                           const std::map<std::string, Rect>& boxes) {
   std::vector<file::LayoutBox> out;
   auto origin = boxes.find(screen["uid"].asString());
   if (origin == boxes.end()) return out;  // hidden: nothing laid out
@@ -30,8 +31,9 @@ std::vector<file::LayoutBox> relativeBoxes(const Value& screen, const std::map<s
   for (const std::string& uid : uids) {
     auto it = boxes.find(uid);
     if (it == boxes.end()) continue;
-    out.push_back(file::LayoutBox{uid, it->second.x - origin->second.x, it->second.y - origin->second.y,
-                                  it->second.width, it->second.height});
+    out.push_back(file::LayoutBox{uid, it->second.x - origin->second.x,
+                                  it->second.y - origin->second.y, it->second.width,
+                                  it->second.height});
   }
   return out;
 }
@@ -63,7 +65,8 @@ class TabLayout final : public file::LayoutSource {
     // The screen as this tab's document holds it (the saver hands a
     // normalised copy; the canvas draws the document itself).
     Value node = screen;
-    if (auto found = locateNode(doc_, uid); found && found->list == NodeList::Children) node = found->found.node;
+    if (auto found = locateNode(doc_, uid); found && found->list == NodeList::Children)
+      node = found->found.node;
     auto root = scene::buildRoot(input_, node);
     if (!root) return {};
     if (!side_) side_ = std::make_unique<render::Renderer>();
@@ -88,8 +91,8 @@ std::unique_ptr<file::LayoutSource> layoutSourceFor(const Tab& tab, const Canvas
   return std::make_unique<TabLayout>(tab, canvas);
 }
 
-std::function<std::unique_ptr<file::LayoutSource>(const Value& doc)> layoutProvider(Canvas& canvas,
-                                                                                     const Editor& editor) {
+std::function<std::unique_ptr<file::LayoutSource>(const Value& doc)> layoutProvider(
+    Canvas& canvas, const Editor& editor) {
   return [&canvas, &editor](const Value& doc) -> std::unique_ptr<file::LayoutSource> {
     for (const Tab& tab : editor.tabs()) {
       if (!tab.doc.sameAs(doc)) continue;

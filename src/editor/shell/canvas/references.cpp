@@ -13,7 +13,8 @@ std::vector<std::string> splitUids(std::string_view path) {
   std::size_t start = 0;
   while (true) {
     std::size_t slash = path.find('/', start);
-    parts.emplace_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    parts.emplace_back(path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) return parts;
     start = slash + 1;
   }
@@ -28,7 +29,9 @@ std::string joinUids(const std::vector<std::string>& parts) {
   return out;
 }
 
-bool isInstance(const Value& node) { return node["type"].asString() == "instance"; }
+bool isInstance(const Value& node) {
+  return node["type"].asString() == "instance";
+}
 
 // Where a walk into instances stands: the node reached and the document its
 // component lives in (a library for library components).

@@ -24,7 +24,8 @@ bool mentions(const std::string& json, const std::string& name) {
 
 // Component uids an instance subtree points at, followed through the
 // components themselves.
-void usedComponents(const Value& document, const Value& node, std::set<std::string>& seen, std::vector<Value>& out) {
+void usedComponents(const Value& document, const Value& node, std::set<std::string>& seen,
+                    std::vector<Value>& out) {
   if (!node.isObject()) return;
   if (node["type"].asString() == "instance") {
     std::string of = node["of"].asString();
@@ -34,7 +35,8 @@ void usedComponents(const Value& document, const Value& node, std::set<std::stri
         usedComponents(document, *c, seen, out);
       }
     }
-    for (const auto& [_, change] : node["overrides"].asObject()) usedComponents(document, change, seen, out);
+    for (const auto& [_, change] : node["overrides"].asObject())
+      usedComponents(document, change, seen, out);
   }
   for (const Value& child : node["children"].asArray()) usedComponents(document, child, seen, out);
 }
@@ -63,10 +65,15 @@ SceneInput sceneInputOf(const SyncInput& in) {
 
 }  // namespace
 
-std::string consoleLine(const std::string& message) { return "Vexa canvas: " + message; }
-std::string hostLogLine(const std::string& message) { return "canvas: " + message; }
+std::string consoleLine(const std::string& message) {
+  return "Vexa canvas: " + message;
+}
+std::string hostLogLine(const std::string& message) {
+  return "canvas: " + message;
+}
 
-SceneSync::SceneSync(render::Renderer& renderer, Log log) : renderer_(renderer), log_(std::move(log)) {}
+SceneSync::SceneSync(render::Renderer& renderer, Log log)
+    : renderer_(renderer), log_(std::move(log)) {}
 
 void SceneSync::reset() {
   have_ = false;
@@ -126,7 +133,8 @@ SceneSync::Action SceneSync::sync(const SyncInput& input) {
   if (input.document.sameAs(last_.document)) return Action::Nothing;
 
   std::set<std::string> changedVars = changedVariables(last_.document, input.document);
-  std::string page = input.pageId.empty() ? pagesOf(input.document)[0]["id"].asString() : input.pageId;
+  std::string page =
+      input.pageId.empty() ? pagesOf(input.document)[0]["id"].asString() : input.pageId;
 
   // Old roots by uid, with the records they were built from.
   std::unordered_map<std::string, std::size_t> oldIndex;
@@ -206,7 +214,8 @@ SceneSync::Action SceneSync::sync(const SyncInput& input) {
   last_ = input;
   std::size_t visible = visibleOnPage(input.document, input.pageId);
   if (renderer_.rootCount() == 0 && visible > 0) {
-    if (log_) log_("renderer held no screens for " + std::to_string(visible) + " on the page, rebuilding");
+    if (log_)
+      log_("renderer held no screens for " + std::to_string(visible) + " on the page, rebuilding");
     return rebuild(input);
   }
   return Action::Updated;

@@ -7,20 +7,21 @@
 
 #include <cmath>
 
+#include "../shell_test_support.h"
 #include "document/document.h"
 #include "document/vexa_file/vexa_file.h"
 #include "document/xml/design_xml.h"
 #include "editor/shell/canvas/canvas.h"
 #include "editor/shell/front_end.h"
 #include "render/scene/scene.h"
-#include "../shell_test_support.h"
 
 namespace vexa {
 namespace {
 
 // 80 × 60: the left half #10b981, the right half #f43f5e.
 constexpr const char* kPhoto =
-    "iVBORw0KGgoAAAANSUhEUgAAAFAAAAA8AQMAAADL6a/PAAAABlBMVEUQuYH0P16IQ42sAAAAFUlEQVQoz2NgAIH/IMAwyhxlDgYmAGMsKuS/"
+    "iVBORw0KGgoAAAANSUhEUgAAAFAAAAA8AQMAAADL6a/PAAAABlBMVEUQuYH0P16IQ42sAAAAFUlEQVQoz2NgAIH/"
+    "IMAwyhxlDgYmAGMsKuS/"
     "z+HCAAAAAElFTkSuQmCC";
 
 Value parse(const std::string& json) {
@@ -31,7 +32,8 @@ Value parse(const std::string& json) {
 
 // Two pages: an auto-layout screen on the first, a small one on the second.
 Value twoPages() {
-  return parse(R"J({"version":"3.0","pages":[{"id":"p1","name":"One"},{"id":"p2","name":"Two"}],"children":[
+  return parse(
+      R"J({"version":"3.0","pages":[{"id":"p1","name":"One"},{"id":"p2","name":"Two"}],"children":[
     {"uid":"aa00000000000001","type":"frame","name":"A","page":"p1","x":0,"y":0,"width":200,"height":300,
      "fill":"#ffffff","layout":"vertical","padding":10,"gap":8,"children":[
       {"uid":"aa00000000000011","type":"rectangle","width":"fill","height":40,"fill":"#ff0000"},
@@ -79,12 +81,12 @@ TEST(CanvasRules, PickFromChain) {
     std::optional<std::string> expect;
   } cases[] = {
       {{}, {}, false, std::nullopt},
-      {chain, {}, false, "screen"},          // a click takes the top-level layer
-      {chain, {}, true, "screen"},           // the first click of a double click
-      {chain, {"screen"}, true, "card"},     // then one level deeper
-      {chain, {"card"}, false, "card"},      // a selected inner layer keeps the click (to drag it)
+      {chain, {}, false, "screen"},       // a click takes the top-level layer
+      {chain, {}, true, "screen"},        // the first click of a double click
+      {chain, {"screen"}, true, "card"},  // then one level deeper
+      {chain, {"card"}, false, "card"},   // a selected inner layer keeps the click (to drag it)
       {chain, {"card"}, true, "label"},
-      {chain, {"label"}, true, "label"},     // nothing deeper than the deepest
+      {chain, {"label"}, true, "label"},           // nothing deeper than the deepest
       {chain, {"screen", "card"}, false, "card"},  // the deepest selected one
       {chain, {"other"}, false, "screen"},
   };
@@ -245,8 +247,9 @@ Libraries buttonLibrary() {
 TEST(CanvasRules, SelectionReferencesAndRendererKeysInsideInstances) {
   Value doc = instanceScreen();
   Libraries libraries = buttonLibrary();
-  const std::string card = "ff00000000000003", body = "cc00000000000011", swatch = "cc00000000000012",
-                    badge = "cc00000000000013", fill = "dd00000000000011", button = "ff00000000000005",
+  const std::string card = "ff00000000000003", body = "cc00000000000011",
+                    swatch = "cc00000000000012", badge = "cc00000000000013",
+                    fill = "dd00000000000011", button = "ff00000000000005",
                     gone = "ff00000000000004";
   struct Case {
     std::string reference, key;
@@ -257,8 +260,9 @@ TEST(CanvasRules, SelectionReferencesAndRendererKeysInsideInstances) {
       {card + "/" + body, card + "/" + body},
       {card + "/" + body + "/" + swatch, card + "/" + swatch},  // the body frame is not in the key
       {card + "/" + body + "/" + badge, card + "/" + badge},
-      {card + "/" + body + "/" + badge + "/" + fill, card + "/" + badge + "/" + fill},  // a nested instance is
-      {button + "/ee00000000000011", button + "/ee00000000000011"},                       // through a library
+      {card + "/" + body + "/" + badge + "/" + fill,
+       card + "/" + badge + "/" + fill},                             // a nested instance is
+      {button + "/ee00000000000011", button + "/ee00000000000011"},  // through a library
   };
   for (const auto& c : both) {
     EXPECT_EQ(canvas::renderKeyOf(doc, libraries, c.reference), c.key) << c.reference;
@@ -270,12 +274,13 @@ TEST(CanvasRules, SelectionReferencesAndRendererKeysInsideInstances) {
       "nothing",
       card + "/nothing",
       card + "/" + body + "/" + badge + "/nothing",
-      gone + "/anything",                  // its component is gone
-      gone + "/" + gone + "#missing",      // the placeholder drawn in its place
-      button + "/ee00000000000011/x",      // below a rectangle
-      "ff00000000000001/" + card,          // a key steps only into instances
+      gone + "/anything",              // its component is gone
+      gone + "/" + gone + "#missing",  // the placeholder drawn in its place
+      button + "/ee00000000000011/x",  // below a rectangle
+      "ff00000000000001/" + card,      // a key steps only into instances
   };
-  for (const std::string& key : nowhere) EXPECT_FALSE(canvas::referenceOfRenderKey(doc, libraries, key)) << key;
+  for (const std::string& key : nowhere)
+    EXPECT_FALSE(canvas::referenceOfRenderKey(doc, libraries, key)) << key;
   for (const std::string& reference : {nowhere[0], nowhere[1], nowhere[2], nowhere[3]})
     EXPECT_FALSE(canvas::renderKeyOf(doc, libraries, reference)) << reference;
   // Without the library its button leads nowhere.
@@ -287,7 +292,8 @@ TEST(Canvas, PicksAndOutlinesLayersInsideInstances) {
   Tab tab = tabOf(instanceScreen());
   tab.libraries = std::make_shared<const Libraries>(buttonLibrary());
   c.sync(tab, "");
-  const std::string screen = "ff00000000000001", group = "ff00000000000002", card = "ff00000000000003";
+  const std::string screen = "ff00000000000001", group = "ff00000000000002",
+                    card = "ff00000000000003";
   const std::string body = card + "/cc00000000000011", swatch = body + "/cc00000000000012",
                     badge = body + "/cc00000000000013", fill = badge + "/dd00000000000011";
   using Chain = std::vector<std::string>;
@@ -299,7 +305,8 @@ TEST(Canvas, PicksAndOutlinesLayersInsideInstances) {
   // Through the nested badge instance, at (30 + 50, 30).
   EXPECT_EQ(c.hitChain({90, 40}, 0), (Chain{screen, group, card, body, badge, fill}));
   // A library component's layer.
-  EXPECT_EQ(c.hitChain({30, 210}, 0), (Chain{screen, "ff00000000000005", "ff00000000000005/ee00000000000011"}));
+  EXPECT_EQ(c.hitChain({30, 210}, 0),
+            (Chain{screen, "ff00000000000005", "ff00000000000005/ee00000000000011"}));
   // The placeholder of a missing component counts as its instance.
   EXPECT_EQ(c.hitChain({330, 220}, 0), (Chain{screen, "ff00000000000004"}));
 
@@ -308,7 +315,8 @@ TEST(Canvas, PicksAndOutlinesLayersInsideInstances) {
   EXPECT_EQ(c.pick({45, 45}, 0, {group}, true), card);
   EXPECT_EQ(c.pick({45, 45}, 0, {card}, true), body);
   EXPECT_EQ(c.pick({45, 45}, 0, {body}, true), swatch);
-  EXPECT_EQ(c.pick({45, 45}, 0, {swatch}, false), swatch);  // a selected inner layer keeps the click
+  EXPECT_EQ(c.pick({45, 45}, 0, {swatch}, false),
+            swatch);  // a selected inner layer keeps the click
   EXPECT_EQ(c.pick({90, 40}, 0, {badge}, true), fill);
 
   // Outlines of references into instances, through their renderer keys.
@@ -335,7 +343,8 @@ TEST(Canvas, ReadsThePicturesThePaintAskedFor) {
   canvas::Canvas c([&](const std::string& line) { log.push_back(line); }, &assets);
   Tab tab = tabOf(parse(std::string(R"J({"version":"3.0","children":[
     {"uid":"cc00000000000001","type":"rectangle","x":0,"y":0,"width":80,"height":60,
-     "fill":{"type":"image","url":"data:image/png;base64,)J") + kPhoto + R"J(","mode":"fill"}},
+     "fill":{"type":"image","url":"data:image/png;base64,)J") +
+                        kPhoto + R"J(","mode":"fill"}},
     {"uid":"cc00000000000002","type":"rectangle","x":100,"y":0,"width":80,"height":60,
      "fill":{"type":"image","url":"assets/0123456789ab.png","mode":"fill"}},
     {"uid":"cc00000000000003","type":"rectangle","x":200,"y":0,"width":80,"height":60,"fill":"#000000",
@@ -437,8 +446,9 @@ TEST(CanvasLayoutCache, SavesCarryTheBoxesTheRendererLaidOut) {
   ASSERT_TRUE(a);
   std::vector<std::string> uids;
   for (const auto& b : a->boxes) uids.push_back(b.uid);
-  EXPECT_EQ(uids, (std::vector<std::string>{"aa00000000000001", "aa00000000000011", "aa00000000000012",
-                                            "aa00000000000013", "aa00000000000014"}));
+  EXPECT_EQ(uids,
+            (std::vector<std::string>{"aa00000000000001", "aa00000000000011", "aa00000000000012",
+                                      "aa00000000000013", "aa00000000000014"}));
   for (const auto& b : a->boxes) {
     auto box = c.boxOf(b.uid);
     ASSERT_TRUE(box) << b.uid;
@@ -470,7 +480,8 @@ TEST(CanvasLayoutCache, AnEditBeforeThePaintIsLaidOutForTheSave) {
   w.editor.setPage("p1");
   c.sync(w.editor.active(), w.editor.currentPage());
   // The padding grows and the file is saved before the canvas drew again.
-  w.editor.commit(updateNode(w.editor.active().doc, "aa00000000000001", Value::object({{"padding", 30}})));
+  w.editor.commit(
+      updateNode(w.editor.active().doc, "aa00000000000001", Value::object({{"padding", 30}})));
   ASSERT_EQ(w.editor.save(), SaveOutcome::Saved);
   auto cache = cacheOf(w.host.disk.at("/d/two.vexa").bytes);
   ASSERT_TRUE(cache);
@@ -486,10 +497,12 @@ TEST(CanvasLayoutCache, ATabNotOnTheCanvasIsLaidOutOnTheSide) {
   canvas::Canvas c({}, nullptr);
   w.codec.setLayoutProvider(canvas::layoutProvider(c, w.editor));
   std::string first = w.editor.openDocument(opening(twoPages(), "/d/two.vexa"));
-  w.editor.commit(updateNode(w.editor.active().doc, "aa00000000000002", Value::object({{"padding", 7}})));
+  w.editor.commit(
+      updateNode(w.editor.active().doc, "aa00000000000002", Value::object({{"padding", 7}})));
   // Another document is on the canvas when the first one is written.
   w.editor.openDocument(opening(parse(R"J({"version":"3.0","children":[
-    {"uid":"dd00000000000001","type":"frame","width":10,"height":10}]})J"), "/d/other.vexa"));
+    {"uid":"dd00000000000001","type":"frame","width":10,"height":10}]})J"),
+                                "/d/other.vexa"));
   c.sync(w.editor.active(), w.editor.currentPage());
   ASSERT_TRUE(w.editor.writeTab(first, "/d/two.vexa").ok());
   auto cache = cacheOf(w.host.disk.at("/d/two.vexa").bytes);

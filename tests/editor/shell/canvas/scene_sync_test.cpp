@@ -17,8 +17,9 @@ Value tenScreens() {
   for (int i = 0; i < 10; ++i) {
     std::string fill = i == 0 ? "$brand" : i < 7 ? "$accent" : "#ffffff";
     if (i) children += ",";
-    children += R"({"uid":"s000000)" + std::to_string(i) + R"(","type":"frame","width":100,"height":100,"x":)" +
-                std::to_string(i * 120) + R"(,"fill":")" + fill + R"("})";
+    children += R"({"uid":"s000000)" + std::to_string(i) +
+                R"(","type":"frame","width":100,"height":100,"x":)" + std::to_string(i * 120) +
+                R"(,"fill":")" + fill + R"("})";
   }
   return normalizeDocument(json(R"({"variables":{"brand":{"type":"color","value":"#ff0000"},
       "accent":{"type":"color","value":"#00ff00"},"alias":{"type":"color","value":"$accent"}},"children":[)" +
@@ -33,7 +34,8 @@ SyncInput inputOf(const Value& doc) {
 }
 
 Value withVariable(const Value& doc, const std::string& name, const std::string& color) {
-  return doc.with("variables", doc["variables"].with(name, Value::object({{"type", "color"}, {"value", color}})));
+  return doc.with("variables", doc["variables"].with(
+                                   name, Value::object({{"type", "color"}, {"value", color}})));
 }
 
 TEST(SceneSync, FirstSyncBuildsEverythingAndAnUnchangedDocumentSendsNothing) {
@@ -109,7 +111,8 @@ TEST(SceneSync, AnEditedComponentRebuildsTheScreensThatUseIt) {
       {"uid":"s0000002","type":"frame","x":200,"width":100,"height":100}]})"));
   sync.sync(inputOf(doc));
   auto before = r.roots();
-  Value edited = doc.with("components", Value::array({doc["components"][0].with("fill", "#00ff00")}));
+  Value edited =
+      doc.with("components", Value::array({doc["components"][0].with("fill", "#00ff00")}));
   EXPECT_EQ(sync.sync(inputOf(edited)), SceneSync::Action::Updated);
   auto after = r.roots();
   EXPECT_EQ(after[0]["children"][0]["fills"][0]["color"].asString(), "#00ff00");
@@ -139,7 +142,8 @@ TEST(SceneSync, AFailedUpdateRebuildsWithItsLogLine) {
   sync.sync(inputOf(doc));
   // Someone else shrank the renderer's scene: kept indexes no longer exist.
   r.setScene({r.roots()[0]});
-  EXPECT_EQ(sync.sync(inputOf(updateNode(doc, "s0000009", json(R"({"x":1})")))), SceneSync::Action::Rebuilt);
+  EXPECT_EQ(sync.sync(inputOf(updateNode(doc, "s0000009", json(R"({"x":1})")))),
+            SceneSync::Action::Rebuilt);
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(log[0].rfind("scene update failed, rebuilding: ", 0), 0u) << log[0];
   EXPECT_EQ(r.rootCount(), 10u);
@@ -148,7 +152,8 @@ TEST(SceneSync, AFailedUpdateRebuildsWithItsLogLine) {
 TEST(SceneSync, ThemedVariablesResolveUnderTheActiveTheme) {
   render::Renderer r;
   SceneSync sync(r);
-  Value doc = normalizeDocument(json(R"({"themes":{"mode":["light","dark"]},"variables":{"bg":{"type":"color",
+  Value doc = normalizeDocument(
+      json(R"({"themes":{"mode":["light","dark"]},"variables":{"bg":{"type":"color",
       "value":[{"value":"#ffffff"},{"value":"#000000","theme":{"mode":"dark"}}]}},"children":[
       {"uid":"s0000001","type":"frame","width":10,"height":10,"fill":"$bg"},
       {"uid":"s0000002","type":"frame","width":10,"height":10,"fill":"$bg","theme":{"mode":"dark"}}]})"));
