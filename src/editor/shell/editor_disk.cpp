@@ -57,37 +57,55 @@ const DiskRecord* Editor::diskRecord(const std::string& path) const {
 }
 
 bool Editor::openBytes(const std::string& path, std::string_view bytes, bool quiet) {
+  std::optional<std::string> problem = openDesignBytes(path, bytes);
+  if (problem && !quiet)
+    showToast("Could not open " + fileNameOf(path) + ": " + *problem, Toast::Kind::Error);
+  return !problem;
+}
+
+std::optional<std::string> Editor::openDesignBytes(const std::string& path,
+                                                   std::string_view bytes) {
   OpenRequest request;
   request.path = path;
   if (shell::endsWithIgnoringCase(path, ".vexa")) {
     auto loaded = services_.codec.load(path, bytes);
-    if (!loaded) {
-      if (!quiet)
-        showToast("Could not open " + fileNameOf(path) + ": " + loaded.error(), Toast::Kind::Error);
-      return false;
-    }
+    if (!loaded) return loaded.error();
     request.doc = loaded->doc;
     request.libraries = loaded->libraries;
   } else if (shell::endsWithIgnoringCase(path, ".json") ||
              shell::endsWithIgnoringCase(path, ".zeph")) {
     // Documents kept as plain JSON open as imports: edited here, saved as .vexa.
     JsonParse parsed = parseJson(bytes);
-    if (!parsed.ok() || !parsed.value.isObject() || !parsed.value["children"].isArray()) {
-      if (!quiet)
-        showToast("Could not open " + fileNameOf(path) + ": it is not a design document.",
-                  Toast::Kind::Error);
-      return false;
-    }
+    if (!parsed.ok() || !parsed.value.isObject() || !parsed.value["children"].isArray())
+      return std::string("it is not a design document.");
     request.doc = normalizeDocument(parsed.value);
   } else {
-    if (!quiet)
-      showToast("Could not open " + fileNameOf(path) + ": Vexa opens .vexa design files.",
-                Toast::Kind::Error);
-    return false;
+    return std::string("Vexa opens .vexa design files.");
   }
   rememberDisk(path, bytes);
   openDocument(std::move(request));
-  return true;
+  return std::nullopt;
+}
+
+std::optional<OpenFailure> Editor::openFileForTool(const std::string& path) {
+  for (const Tab& tab : tabs_)
+    if (tab.filePath == path) {
+      switchTab(tab.id);
+      return std::nullopt;
+    }
+  Reply reply =
+      services_.commands.invoke("read_file", Value::object({{"path", path}, {"remember", true}}));
+  std::optional<std::string> bytes;
+  if (reply.ok() && reply.result().isObject())
+    bytes = contentBytes(path, reply.result()["content"]);
+  if (!bytes) return OpenFailure{true, {}};
+  if (auto problem = openDesignBytes(path, *bytes)) return OpenFailure{false, *problem};
+  return std::nullopt;
+}
+
+std::optional<std::string> Editor::chooseSavePath(const std::string& folder,
+                                                  const std::string& suggestedName) {
+  return services_.dialogs.chooseSavePath(folder, suggestedName);
 }
 
 bool Editor::openFile(const std::string& path) {

@@ -247,6 +247,13 @@ struct OpenRequest {
   std::optional<std::string> name;  // default: from the path, else "Untitled"
 };
 
+// Why a file could not be opened for a tool: it could not be read, or it is
+// not a design file (with the reader's message).
+struct OpenFailure {
+  bool unreadable = false;
+  std::string message;
+};
+
 enum class Direction { Next, Previous };
 enum class SaveMode { Save, SaveAs };
 enum class SaveOutcome { Saved, Cancelled, Failed };
@@ -278,6 +285,9 @@ class Editor {
   bool openFile(const std::string& path);
   // A file the host handed over (`OpenedFile`: path and content).
   bool openHandedFile(const Value& openedFile);
+  // Opens a file as `openFile` does but shows nothing: the tool that asked
+  // reports the failure. None when the file is open (or was already).
+  std::optional<OpenFailure> openFileForTool(const std::string& path);
   void newDocument();
 
   void switchTab(std::string_view id);
@@ -335,6 +345,9 @@ class Editor {
   // Writes a tab's document to `path` and marks it saved; the agent tools'
   // save uses this after choosing the target. The failure is the host's text.
   Status writeTab(std::string_view tabId, const std::string& path, SaveKind kind = SaveKind::Save);
+  // The save dialog as the editor's own saves ask it; none when cancelled.
+  std::optional<std::string> chooseSavePath(const std::string& folder,
+                                            const std::string& suggestedName);
 
   // --- Changed on disk
   void checkDisk();
@@ -391,6 +404,8 @@ class Editor {
   void rememberDisk(const std::string& path, std::string_view bytes);
   std::optional<std::string> readFileBytes(const std::string& path);
   bool openBytes(const std::string& path, std::string_view bytes, bool quiet);
+  // None when opened, else why not.
+  std::optional<std::string> openDesignBytes(const std::string& path, std::string_view bytes);
   bool askAndSave(Tab& tab);
 
   ShellServices services_;

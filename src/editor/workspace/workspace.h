@@ -1,0 +1,66 @@
+// The workspace tools behind the agent tools `get_workspace`, `preview_theme`,
+// `get_code`, `save_document` and `read_guide`: how a tool names the document
+// it works on (a tab id, name, path or uri; a design file that is not open is
+// opened for the agent), the page switching that captures across pages need,
+// and the five bridge methods. Every tool that names a document makes it the
+// active tab, in plain view of the person.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/value.h"
+
+namespace vexa {
+class Dispatcher;
+class Editor;
+}  // namespace vexa
+namespace vexa::tools {
+class BridgeMethods;
+}
+
+namespace vexa::workspace {
+
+// ---------------------------------------------------------------------------
+// Document references
+
+// Whether a reference names a file: a "file://" uri or an absolute path ("/…",
+// or a drive letter, a colon and a slash or backslash).
+bool isFileReference(std::string_view reference);
+// The path a file reference names: a "file://" uri percent-decoded (left as
+// it is when it does not decode), other texts trimmed.
+std::string filePathOf(std::string_view reference);
+
+// Makes the tab a reference names the active one. Without a match, a file
+// reference is opened in a new tab (with the notice "Opened <file name> for
+// the agent") and matched again. Throws Error("Tab not found: <reference>
+// (<reason>). Open tabs: <name (id), …>") when nothing matches.
+void activateDocument(Editor& editor, std::string_view reference);
+// The reference of a tool's params (`tab` wins over `uri`), resolved as above;
+// without one the active tab stays.
+void activateDocumentOf(Editor& editor, const Value& params);
+
+// ---------------------------------------------------------------------------
+// Page switching for captures
+
+// Runs a capture (screenshots, exports) for layer ids that may lie on several
+// pages of the active document: the ids are grouped by the page of their
+// top-level layer ("document", and ids not found, go with the page on show),
+// groups in the order their pages are first met; for each group whose page is
+// not on show the editor shows that page and `waitFrames(3)` lets it be drawn;
+// the results of the groups are joined in that order. The page that was on
+// show is shown again at the end, also when a capture throws.
+using PageCapture = std::function<std::vector<Value>(const std::vector<std::string>& ids)>;
+using FrameWait = std::function<void(int frames)>;
+// The uid of the top-level layer an id lies under, none when it names no
+// layer. The default takes uids and uid paths ("card/title").
+using TopLevelOf = std::function<std::optional<std::string>(const std::string& id)>;
+std::vector<Value> captureByPage(Editor& editor, const std::vector<std::string>& ids,
+                                 const PageCapture& capture, const FrameWait& waitFrames = {},
+                                 const TopLevelOf& topLevelOf = {});
+
+}  // namespace vexa::workspace
