@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/code/code_tool.h"
 #include "app/convert/convert_tool.h"
 #include "app/export/export_tool.h"
 #include "app/startup.h"
@@ -20,6 +21,8 @@ constexpr const char* kUsage =
     "       vexa export INPUT.vexa [--ids ID,...] [--format png|jpg|webp|pdf|svg] [--scale S]\n"
     "                   [--quality Q] [--theme AXIS=VALUE,...] [-o DIR]   pictures, PDF and SVG of "
     "layers\n"
+    "       vexa code INPUT.vexa [--ids ID,...] [--no-tokens] [--fixed] [--layer-ids] [-o DIR]\n"
+    "                   HTML and CSS of screens\n"
     "       vexa --version | --help\n";
 
 }  // namespace
@@ -43,6 +46,8 @@ int main(int argc, char** argv) {
 
   if (!args.empty() && args[0] == "convert")
     return vexa::runConvertTool(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "code")
+    return vexa::runCodeTool(std::vector<std::string>(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "export")
     return vexa::runExportTool(std::vector<std::string>(args.begin() + 1, args.end()));
 

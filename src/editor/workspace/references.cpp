@@ -67,8 +67,8 @@ std::string openTabsList(const Editor& editor) {
 
 [[noreturn]] void tabNotFound(const Editor& editor, const std::string& reference,
                               const std::string& reason) {
-  throw Error("Tab not found: " + reference + " (" + reason + "). Open tabs: " +
-              openTabsList(editor));
+  throw Error("Tab not found: " + reference + " (" + reason +
+              "). Open tabs: " + openTabsList(editor));
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
-#include "editor/workspace/workspace.h"
 #include "editor/shell/shell_test_support.h"
+#include "editor/workspace/workspace.h"
 
 namespace vexa {
 namespace {
@@ -71,10 +71,8 @@ TEST(DocumentReference, TabWinsOverUriAndNoneKeepsTheActiveTab) {
 
 TEST(DocumentReference, UrisOfAwkwardPathsFindTheirTab) {
   const char* paths[] = {
-      "/home/me/My Designs/app one.vexa",
-      "/home/me/Entwürfe/Übersicht – 1.vexa",
-      "/home/me/デザイン/画面.vexa",
-      "C:\\Users\\me\\Designs\\app.vexa",
+      "/home/me/My Designs/app one.vexa", "/home/me/Entwürfe/Übersicht – 1.vexa",
+      "/home/me/デザイン/画面.vexa",      "C:\\Users\\me\\Designs\\app.vexa",
       "/home/me/100% #1?.vexa",
   };
   for (const char* path : paths) {
@@ -170,11 +168,11 @@ TEST(PageSwitching, GroupsByPageInFirstMetOrderAndShowsThePageAgain) {
     for (const auto& id : ids) out.push_back(Value(id));
     return out;
   };
-  std::vector<Value> results = workspace::captureByPage(
-      *w.editor,
-      {"aaaaaaaa00000003", "aaaaaaaa00000021", "document", "aaaaaaaa00000001", "nothing",
-       "aaaaaaaa00000002/aaaaaaaa00000021"},
-      capture, [&](int frames) { waits += frames; });
+  std::vector<Value> results =
+      workspace::captureByPage(*w.editor,
+                               {"aaaaaaaa00000003", "aaaaaaaa00000021", "document",
+                                "aaaaaaaa00000001", "nothing", "aaaaaaaa00000002/aaaaaaaa00000021"},
+                               capture, [&](int frames) { waits += frames; });
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].first, "p3");
   EXPECT_EQ(runs[0].second, std::vector<std::string>{"aaaaaaaa00000003"});
