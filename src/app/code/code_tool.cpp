@@ -226,7 +226,8 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
   }
   for (std::size_t i = 0; i < shipped.files.size(); ++i) {
     bool used = false;
-    for (const auto& f : result->fonts) used = used || (i < shipped.loaded.size() && f.family == shipped.loaded[i]);
+    for (const auto& f : result->fonts)
+      used = used || (i < shipped.loaded.size() && f.family == shipped.loaded[i]);
     if (!used) continue;
     auto bytes = vexa::files::read(shipped.files[i]);
     if (bytes) write("assets/fonts/" + fs::path(shipped.files[i]).filename().string(), *bytes);

@@ -128,7 +128,7 @@ std::string Writer::themeBlocks() const {
   std::sort(keys.begin(), keys.end());
   for (const ThemeAxis& axis : themeAxes(context_.document, libraries_)) {
     std::string active = context_.theme[axis.key].isString() ? context_.theme[axis.key].asString()
-                                                              : axis.values.front();
+                                                             : axis.values.front();
     for (const std::string& value : axis.values) {
       if (value == active) continue;
       Value theme = context_.theme.with(axis.key, value);
@@ -174,8 +174,8 @@ std::string Writer::motion(const Value& n, const Value& source, const std::strin
   std::string easing = spring ? easingCurve("spring", m->bounce.value_or(0.3))
                               : (isCssEasing(m->easing) ? m->easing : easingCurve(m->easing));
   auto animation = [&](double delay, const std::string& timing) {
-    std::string a = name + " " + num(std::max(1.0, m->duration)) + "ms " + timing + " " +
-                    num(delay) + "ms";
+    std::string a =
+        name + " " + num(std::max(1.0, m->duration)) + "ms " + timing + " " + num(delay) + "ms";
     if (m->loop) a += " infinite";
     if (m->loop && m->pingPong) a += " alternate";
     return a + " both";
@@ -200,7 +200,8 @@ std::string Writer::motion(const Value& n, const Value& source, const std::strin
              " { animation-timing-function: " + std::string(kFallbackEasing) + "; }\n}\n";
   }
   if (m->trigger == "scroll") {
-    out += "." + cls + ".is-playing, ." + cls + ".is-playing > * { animation-play-state: running; }\n";
+    out +=
+        "." + cls + ".is-playing, ." + cls + ".is-playing > * { animation-play-state: running; }\n";
     scriptsNeeded_.insert("scroll");
   }
   if (m->trigger == "click") scriptsNeeded_.insert("click");
@@ -257,7 +258,8 @@ std::string builtInScript(const std::string& name) {
            "      seen.unobserve(entry.target);\n"
            "    }\n"
            "  });\n"
-           "  for (const el of document.querySelectorAll('[data-scroll-motion]')) seen.observe(el);\n"
+           "  for (const el of document.querySelectorAll('[data-scroll-motion]')) "
+           "seen.observe(el);\n"
            "})();\n";
   if (name == "fit")
     return "(() => {\n"
@@ -269,7 +271,8 @@ std::string builtInScript(const std::string& name) {
            "      const room = parent.clientWidth - parseFloat(style.paddingLeft) - "
            "parseFloat(style.paddingRight);\n"
            "      let zoom = Math.min(1, room / design);\n"
-           "      if (el.dataset.fitH) zoom = Math.min(zoom, innerHeight / Number(el.dataset.fitH));\n"
+           "      if (el.dataset.fitH) zoom = Math.min(zoom, innerHeight / "
+           "Number(el.dataset.fitH));\n"
            "      el.style.zoom = String(zoom);\n"
            "    }\n"
            "  };\n"
@@ -301,17 +304,17 @@ std::string pageHtml(const CodeResult& result, const std::string& title, const P
                              : file.size() > 5 && file.substr(file.size() - 5) == ".woff"
                                  ? "woff"
                                  : "truetype";
-        faces += "@font-face {\n  font-family: " + cssString(f.family) + ";\n  src: " +
-                 cssUrl(file) + " format(\"" + format +
+        faces += "@font-face {\n  font-family: " + cssString(f.family) +
+                 ";\n  src: " + cssUrl(file) + " format(\"" + format +
                  "\");\n  font-weight: 1 1000;\n  font-display: swap;\n}\n";
       }
       continue;
     }
     if (detail::isGenericFamilyName(f.family) || f.family == "lucide") continue;
     if (f.family.rfind("Material Symbols", 0) == 0) {
-      families.push_back("https://fonts.googleapis.com/css2?family=" +
-                         detail::plusSpaces(f.family) +
-                         ":opsz,wght,FILL,GRAD@20..48,100..700,0..1,-50..200&display=swap");
+      families.push_back(
+          "https://fonts.googleapis.com/css2?family=" + detail::plusSpaces(f.family) +
+          ":opsz,wght,FILL,GRAD@20..48,100..700,0..1,-50..200&display=swap");
       continue;
     }
     std::string spec = detail::plusSpaces(f.family);
@@ -337,7 +340,8 @@ std::string pageHtml(const CodeResult& result, const std::string& title, const P
   } else {
     head += "  <style>\n" + detail::indentBlock(faces + result.css, "    ") + "  </style>\n";
   }
-  if (result.headJs) head += "  <script>\n" + detail::indentBlock(*result.headJs, "    ") + "  </script>\n";
+  if (result.headJs)
+    head += "  <script>\n" + detail::indentBlock(*result.headJs, "    ") + "  </script>\n";
   head += "</head>\n<body>\n";
   std::string body = detail::indentBlock(links.html ? *links.html : result.html, "  ");
   std::string tail;

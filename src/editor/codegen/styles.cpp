@@ -97,8 +97,7 @@ std::string shadowText(const Value& s, bool inset) {
 // ---------------------------------------------------------------------------
 // Fills
 
-void Writer::paints(const Value& n, const Value& source, const Scope& scope, Decls& d,
-                    bool text) {
+void Writer::paints(const Value& n, const Value& source, const Scope& scope, Decls& d, bool text) {
   const Array& fills = n["fills"].asArray();
   Array raws = rawList(source["fill"]);
   const bool rawsMatch = raws.size() == fills.size();
@@ -108,8 +107,8 @@ void Writer::paints(const Value& n, const Value& source, const Scope& scope, Dec
       double a = number(r[0]), b = number(r[1]), c = number(r[2]), e = number(r[3]);
       if (a != 0 || b != 0 || c != 0 || e != 0) {
         if (a == b && b == c && c == e)
-          d.push_back({"border-radius",
-                       tokenOr(source["cornerRadius"], scope, "number", px(a), true)});
+          d.push_back(
+              {"border-radius", tokenOr(source["cornerRadius"], scope, "number", px(a), true)});
         else
           d.push_back({"border-radius", px(a) + " " + px(b) + " " + px(c) + " " + px(e)});
       }
@@ -169,9 +168,8 @@ void Writer::paints(const Value& n, const Value& source, const Scope& scope, Dec
       }
     } else if (type == "radial") {
       images.push_back("radial-gradient(ellipse " + num(number(p["rx"], 0.5) * 100) + "% " +
-                       num(number(p["ry"], 0.5) * 100) + "% at " +
-                       num(number(p["cx"], 0.5) * 100) + "% " + num(number(p["cy"], 0.5) * 100) +
-                       "%, " + stopsCss(p) + ")");
+                       num(number(p["ry"], 0.5) * 100) + "% at " + num(number(p["cx"], 0.5) * 100) +
+                       "% " + num(number(p["cy"], 0.5) * 100) + "%, " + stopsCss(p) + ")");
     } else if (type == "conic") {
       double from = std::fmod(std::fmod(-number(raw["rotation"], 180), 360) + 360, 360);
       images.push_back("conic-gradient(from " + num(from) + "deg at " +
@@ -182,8 +180,8 @@ void Writer::paints(const Value& n, const Value& source, const Scope& scope, Dec
       if (key.rfind("mesh:", 0) == 0) {
         std::optional<geometry::Rect> box = boxOf(n);
         std::string href = rasterHref("mesh-gradient");
-        rasters_.push_back(RasterEntry{"mesh", "", raw, href, box ? box->width : 0,
-                                       box ? box->height : 0});
+        rasters_.push_back(
+            RasterEntry{"mesh", "", raw, href, box ? box->width : 0, box ? box->height : 0});
         images.push_back(cssUrl(href));
       } else if (key.rfind("video:", 0) == 0) {
         continue;  // a video element behind the content, added by the element
@@ -252,14 +250,13 @@ void Writer::paints(const Value& n, const Value& source, const Scope& scope, Dec
 }
 
 std::string Writer::imageHref(const std::string& url) {
-  if (url.rfind("data:", 0) == 0 || url.rfind("http://", 0) == 0 ||
-      url.rfind("https://", 0) == 0 || url.rfind("blob:", 0) == 0)
+  if (url.rfind("data:", 0) == 0 || url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ||
+      url.rfind("blob:", 0) == 0)
     return url;
   if (url.rfind("assets/", 0) == 0) return url;
   if (!options_.assetsFolder) return url;
-  std::string name = url.substr(url.find_last_of("/\\") == std::string::npos
-                                    ? 0
-                                    : url.find_last_of("/\\") + 1);
+  std::string name =
+      url.substr(url.find_last_of("/\\") == std::string::npos ? 0 : url.find_last_of("/\\") + 1);
   std::string clean;
   bool dash = false;
   for (char c : name) {
@@ -388,11 +385,16 @@ void Writer::common(const Value& n, const Value& source, const Scope& scope, Dec
   const Value& t3 = n["transform3d"];
   if (t3.isObject()) {
     std::vector<std::string> turn;
-    if (number(t3["perspective"]) > 0) turn.push_back("perspective(" + px(t3["perspective"].asNumber()) + ")");
-    if (number(t3["translateZ"]) != 0) turn.push_back("translateZ(" + px(t3["translateZ"].asNumber()) + ")");
-    if (number(t3["rotateX"]) != 0) turn.push_back("rotateX(" + num(t3["rotateX"].asNumber()) + "deg)");
-    if (number(t3["rotateY"]) != 0) turn.push_back("rotateY(" + num(t3["rotateY"].asNumber()) + "deg)");
-    if (number(t3["rotateZ"]) != 0) turn.push_back("rotateZ(" + num(t3["rotateZ"].asNumber()) + "deg)");
+    if (number(t3["perspective"]) > 0)
+      turn.push_back("perspective(" + px(t3["perspective"].asNumber()) + ")");
+    if (number(t3["translateZ"]) != 0)
+      turn.push_back("translateZ(" + px(t3["translateZ"].asNumber()) + ")");
+    if (number(t3["rotateX"]) != 0)
+      turn.push_back("rotateX(" + num(t3["rotateX"].asNumber()) + "deg)");
+    if (number(t3["rotateY"]) != 0)
+      turn.push_back("rotateY(" + num(t3["rotateY"].asNumber()) + "deg)");
+    if (number(t3["rotateZ"]) != 0)
+      turn.push_back("rotateZ(" + num(t3["rotateZ"].asNumber()) + "deg)");
     if (!turn.empty() && rotation == 0 && !n["flipX"].asBool() && !n["flipY"].asBool()) {
       d.push_back({"transform", join(turn, " ")});
       d.push_back({"transform-origin", num(number(t3["originX"], 0.5) * 100) + "% " +
@@ -407,7 +409,8 @@ void Writer::common(const Value& n, const Value& source, const Scope& scope, Dec
   }
   const Value& s3 = n["scene3d"];
   if (s3.isObject()) {
-    if (number(s3["perspective"]) > 0) d.push_back({"perspective", px(s3["perspective"].asNumber())});
+    if (number(s3["perspective"]) > 0)
+      d.push_back({"perspective", px(s3["perspective"].asNumber())});
     if (s3["preserve3d"].asBool()) d.push_back({"transform-style", "preserve-3d"});
   }
   const Value& proto = source["metadata"]["prototype"];
@@ -496,7 +499,8 @@ void Writer::textStyle(const Value& n, const Value& source, const Scope& scope, 
   }
   double spacing = number(t["letterSpacing"]);
   if (spacing != 0)
-    d.push_back({"letter-spacing", tokenOr(source["letterSpacing"], scope, "number", px(spacing), true)});
+    d.push_back(
+        {"letter-spacing", tokenOr(source["letterSpacing"], scope, "number", px(spacing), true)});
   std::string align = t["align"].asString();
   if (!align.empty() && align != "left") d.push_back({"text-align", align});
   std::string textCase = source["textCase"].asString();
@@ -540,8 +544,8 @@ void Writer::textStyle(const Value& n, const Value& source, const Scope& scope, 
   }
   const Array& strokeList = n["strokes"].asArray();
   if (!strokeList.empty() && strokeList.back()["type"].asString() == "solid")
-    d.push_back({"-webkit-text-stroke", px(number(n["strokeWidth"], 1)) + " " +
-                                            strokeList.back()["color"].asString()});
+    d.push_back({"-webkit-text-stroke",
+                 px(number(n["strokeWidth"], 1)) + " " + strokeList.back()["color"].asString()});
   for (const Value& s : spans) {
     if (s["family"].isString() || s["font"].isString()) {
       FontParts sf = s["font"].isString() ? fontParts(s["font"].asString()) : font;
@@ -588,7 +592,8 @@ std::string Writer::textContent(const Value& n) {
     std::string out;
     for (const Value& s : spans) {
       std::vector<std::string> style;
-      if (s["family"].isString()) style.push_back("font-family: " + familyList(s["family"].asString()));
+      if (s["family"].isString())
+        style.push_back("font-family: " + familyList(s["family"].asString()));
       if (s["font"].isString()) {
         FontParts f = fontParts(s["font"].asString());
         style.push_back("font-weight: " + std::to_string(f.weight));
@@ -597,7 +602,8 @@ std::string Writer::textContent(const Value& n) {
       if (s["size"].isNumber()) style.push_back("font-size: " + px(s["size"].asNumber()));
       if (s["letterSpacing"].isNumber())
         style.push_back("letter-spacing: " + px(s["letterSpacing"].asNumber()));
-      if (s["lineHeight"].isNumber()) style.push_back("line-height: " + num(s["lineHeight"].asNumber()));
+      if (s["lineHeight"].isNumber())
+        style.push_back("line-height: " + num(s["lineHeight"].asNumber()));
       if (s["color"].isString()) style.push_back("color: " + s["color"].asString());
       std::vector<std::string> deco;
       if (s["underline"].asBool()) deco.push_back("underline");

@@ -148,9 +148,8 @@ std::optional<std::string> Writer::tokenFor(const Value& raw, const Scope& scope
                                             std::string_view type, bool length) {
   if (!options_.tokens || !isReference(raw)) return std::nullopt;
   std::string name = raw.asString().substr(1);
-  std::string key = name.find(':') == std::string::npos && !scope.alias.empty()
-                        ? scope.alias + ":" + name
-                        : name;
+  std::string key =
+      name.find(':') == std::string::npos && !scope.alias.empty() ? scope.alias + ":" + name : name;
   const Value& variable = variables_[key];
   if (!variable.isObject()) return std::nullopt;
   std::string vtype = variable["type"].asString();
@@ -260,17 +259,15 @@ void Writer::placement(const Value& n, const Parent& parent, Decls& d) {
       if (sizeType(w) == "fixed")
         d.push_back({"width", px(number(w["v"]))});
       else if (sizeType(w) == "fill")
-        d.push_back({"width", parent.layout == "group" && n.has("fillW")
-                                  ? px(number(n["fillW"]))
-                                  : std::string("100%")});
+        d.push_back({"width", parent.layout == "group" && n.has("fillW") ? px(number(n["fillW"]))
+                                                                         : std::string("100%")});
     }
     if (!heightSet) {
       if (sizeType(h) == "fixed")
         d.push_back({"height", px(number(h["v"]))});
       else if (sizeType(h) == "fill")
-        d.push_back({"height", parent.layout == "group" && n.has("fillH")
-                                   ? px(number(n["fillH"]))
-                                   : std::string("100%")});
+        d.push_back({"height", parent.layout == "group" && n.has("fillH") ? px(number(n["fillH"]))
+                                                                          : std::string("100%")});
     }
   } else if (parent.layout == "row" || parent.layout == "column") {
     const bool row = parent.layout == "row";
@@ -346,9 +343,10 @@ void Writer::placement(const Value& n, const Parent& parent, Decls& d) {
 void Writer::container(const Value& n, Decls& d) {
   std::array<double, 4> pad = paddingOf(n);
   if (std::any_of(pad.begin(), pad.end(), [](double v) { return v != 0; }))
-    d.push_back({"padding", pad[0] == pad[1] && pad[1] == pad[2] && pad[2] == pad[3]
-                                ? px(pad[0])
-                                : px(pad[0]) + " " + px(pad[1]) + " " + px(pad[2]) + " " + px(pad[3])});
+    d.push_back(
+        {"padding", pad[0] == pad[1] && pad[1] == pad[2] && pad[2] == pad[3]
+                        ? px(pad[0])
+                        : px(pad[0]) + " " + px(pad[1]) + " " + px(pad[2]) + " " + px(pad[3])});
   std::array<double, 4> inset = strokeInsetOf(n);
   if (std::any_of(inset.begin(), inset.end(), [](double v) { return v != 0; })) {
     d.push_back({"border-style", "solid"});
@@ -469,8 +467,7 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
   const std::string kind = n["kind"].asString();
   const std::string type = source["type"].asString();
   // Masks, notes and slices stand for nothing on a page.
-  if (n["mask"].asBool() || kind == "note" || type == "note" || source["slice"].asBool())
-    return {};
+  if (n["mask"].asBool() || kind == "note" || type == "note" || source["slice"].asBool()) return {};
   if (rasterReason(n, source)) return raster(n, source, parent, depth);
 
   Decls d;
@@ -491,10 +488,10 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     self.border = strokeInsetOf(n);
     const Value& w = n["w"];
     const Value& h = n["h"];
-    self.refWidth = n["refW"].isNumber() ? n["refW"].asNumber()
+    self.refWidth = n["refW"].isNumber()     ? n["refW"].asNumber()
                     : sizeType(w) == "fixed" ? number(w["v"])
                                              : (box ? box->width : 0);
-    self.refHeight = n["refH"].isNumber() ? n["refH"].asNumber()
+    self.refHeight = n["refH"].isNumber()     ? n["refH"].asNumber()
                      : sizeType(h) == "fixed" ? number(h["v"])
                                               : (box ? box->height : 0);
     // A picture frame that fills its width keeps its shape as the page narrows.
@@ -503,8 +500,8 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
       for (const Value& p : n["fills"].asArray()) media = media || p["type"].asString() == "media";
       if (media) {
         std::erase_if(d, [](const Decl& x) { return x.prop == "height"; });
-        d.push_back({"aspect-ratio", num(js::round(box->width)) + " / " +
-                                         num(js::round(box->height))});
+        d.push_back(
+            {"aspect-ratio", num(js::round(box->width)) + " / " + num(js::round(box->height))});
       }
     }
     paints(n, source, scope, d, false);
@@ -584,7 +581,8 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
   std::string motionCss;
   if (source["metadata"]["motion"].isObject())
     motionCss = "motion";  // a marker: motion rules are made once the class is known
-  std::string cls = className(base, d, motionCss.empty() ? "" : toJson(source["metadata"]["motion"]));
+  std::string cls =
+      className(base, d, motionCss.empty() ? "" : toJson(source["metadata"]["motion"]));
   if (!motionCss.empty()) {
     std::string rules = motion(n, source, cls, n["children"].asArray().size());
     if (!rules.empty()) motionRules_.push_back(rules);
@@ -598,13 +596,14 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
   attrs += " class=\"" + classes + "\"";
   if (!href.empty()) {
     attrs += " href=\"" + escapeHtml(href) + "\"";
-    bool external = href.rfind("http://", 0) == 0 || href.rfind("https://", 0) == 0 ||
-                    href.rfind("//", 0) == 0;
+    bool external =
+        href.rfind("http://", 0) == 0 || href.rfind("https://", 0) == 0 || href.rfind("//", 0) == 0;
     if (external) attrs += " target=\"_blank\" rel=\"noopener\"";
   }
   // A layer that forces theme values carries them as the theme blocks' attributes.
   for (const auto& [axis, value] : source["theme"].asObject())
-    if (value.isString()) attrs += " data-" + slug(axis) + "=\"" + escapeHtml(value.asString()) + "\"";
+    if (value.isString())
+      attrs += " data-" + slug(axis) + "=\"" + escapeHtml(value.asString()) + "\"";
   if (!motionCss.empty()) {
     std::string trigger = source["metadata"]["motion"]["trigger"].asString();
     if (trigger == "click") attrs += " data-click-motion";
@@ -626,8 +625,8 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
 void Writer::bindTokens(Decls& d, const Value& source, const Scope& scope) {
   if (!options_.tokens) return;
   static const std::pair<const char*, const char*> fields[] = {
-      {"width", "width"},         {"height", "height"},         {"gap", "gap"},
-      {"min-width", "minWidth"},  {"max-width", "maxWidth"},    {"min-height", "minHeight"},
+      {"width", "width"},          {"height", "height"},      {"gap", "gap"},
+      {"min-width", "minWidth"},   {"max-width", "maxWidth"}, {"min-height", "minHeight"},
       {"max-height", "maxHeight"}, {"padding", "padding"}};
   for (Decl& x : d)
     for (const auto& [prop, key] : fields) {

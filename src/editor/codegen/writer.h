@@ -51,9 +51,9 @@ struct Scope {
 struct Parent {
   std::string layout;  // "root", "none", "group", "row", "column", "grid"
   const Value* scene = nullptr;
-  geometry::Rect box;                     // world box
+  geometry::Rect box;                        // world box
   std::array<double, 4> border{0, 0, 0, 0};  // include-stroke insets (top, right, bottom, left)
-  double refWidth = 0, refHeight = 0;     // the size pins are measured against
+  double refWidth = 0, refHeight = 0;        // the size pins are measured against
   bool topLevelTarget = false;
 };
 
@@ -64,8 +64,8 @@ class Writer {
 
  private:
   struct Target {
-    Value topLevel;     // the top-level (or component) record holding it
-    std::string key;    // renderer key of the target
+    Value topLevel;   // the top-level (or component) record holding it
+    std::string key;  // renderer key of the target
     bool isTopLevel = false;
     std::string page;
   };
@@ -75,10 +75,10 @@ class Writer {
   };
 
   // --- the walk
-  std::string element(const Value& n, const Value& source, const Scope& scope,
-                      const Parent& parent, int depth);
-  std::string children(const Value& n, const Value& source, const Scope& scope,
-                       const Parent& self, int depth);
+  std::string element(const Value& n, const Value& source, const Scope& scope, const Parent& parent,
+                      int depth);
+  std::string children(const Value& n, const Value& source, const Scope& scope, const Parent& self,
+                       int depth);
   std::optional<std::string> rasterReason(const Value& n, const Value& source) const;
   std::string raster(const Value& n, const Value& source, const Parent& parent, int depth);
 
@@ -127,15 +127,16 @@ class Writer {
   const Libraries& libraries_;
   Value variables_;  // key -> {type, value} under the active theme
   std::map<std::string, geometry::Rect> ownBoxes_;
-  std::set<std::string> targetScreens_;                  // uids of exported top-level layers
-  std::map<std::string, std::string> screenSlugs_;       // uid -> slug
+  std::set<std::string> targetScreens_;                     // uids of exported top-level layers
+  std::map<std::string, std::string> screenSlugs_;          // uid -> slug
   std::map<std::string, std::vector<ClassEntry>> classes_;  // base -> entries
   std::vector<std::pair<std::string, std::string>> classOrder_;  // name, body
   std::vector<std::string> motionRules_;
   std::vector<std::string> reducedMotion_;
   std::set<std::string> slugsTaken_, assetNames_;
   std::set<std::string> lengthUse_, plainUse_, usedVariables_;
-  std::map<std::string, std::pair<std::set<int>, std::set<int>>> fonts_;  // family -> weights, italic
+  std::map<std::string, std::pair<std::set<int>, std::set<int>>>
+      fonts_;  // family -> weights, italic
   std::vector<std::string> fontOrder_;
   std::vector<ImageEntry> images_;
   std::vector<RasterEntry> rasters_;

@@ -39,9 +39,13 @@ std::string rule(const std::string& css, const std::string& cls) {
 TEST(Codegen, NamesBecomeSlugsAndCustomProperties) {
   struct Case {
     std::string in, out;
-  } cases[] = {{"Sign In Button", "sign-in-button"}, {"navBarItem2", "nav-bar-item2"},
-               {"  --Hello__World--  ", "hello-world"}, {"Ünïcode", "n-code"},
-               {"", "layer"}, {"***", "layer"}, {"HTMLParser", "htmlparser"}};
+  } cases[] = {{"Sign In Button", "sign-in-button"},
+               {"navBarItem2", "nav-bar-item2"},
+               {"  --Hello__World--  ", "hello-world"},
+               {"Ünïcode", "n-code"},
+               {"", "layer"},
+               {"***", "layer"},
+               {"HTMLParser", "htmlparser"}};
   for (const Case& c : cases) EXPECT_EQ(slug(c.in), c.out) << c.in;
   EXPECT_EQ(customProperty("brand.primary"), "--brand-primary");
   EXPECT_EQ(customProperty("ui:surfaceColor"), "--ui-surface-color");
@@ -57,8 +61,9 @@ TEST(Codegen, HostileNamesAndFamiliesStayInTheirContext) {
   EXPECT_EQ(page.find("<script>alert"), std::string::npos) << page;
   EXPECT_EQ(page.find("</style><"), std::string::npos);
   EXPECT_EQ(page.find("onerror=alert"), std::string::npos);
-  EXPECT_NE(r.html.find("&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;<br>&lt;/p&gt;&lt;script&gt;"),
-            std::string::npos)
+  EXPECT_NE(
+      r.html.find("&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;<br>&lt;/p&gt;&lt;script&gt;"),
+      std::string::npos)
       << r.html;
   // The family stays one CSS string: its quote is escaped, its angle brackets too.
   EXPECT_NE(r.css.find("font-family: 'Evil\\'; } \\3c /style\\3e \\3c script\\3e "),
@@ -111,7 +116,8 @@ TEST(Codegen, VariablesBecomeCustomPropertiesWithABlockPerOtherThemeValue) {
   EXPECT_NE(dark.css.find("[data-mode=\"light\"] {\n  --accent: #2563eb;\n}"), std::string::npos)
       << dark.css;
   // Without tokens, the values themselves.
-  CodeResult plain = exported(doc, {"cccccccc00000001"}, Options{.tokens = false, .responsive = false});
+  CodeResult plain =
+      exported(doc, {"cccccccc00000001"}, Options{.tokens = false, .responsive = false});
   EXPECT_EQ(plain.css.find("var("), std::string::npos) << plain.css;
   EXPECT_NE(rule(plain.css, "card").find("background-color: #2563eb;"), std::string::npos);
 }
@@ -129,7 +135,8 @@ TEST(Codegen, CSSCustomPropertiesForNumbersCarryPxOnlyWhenOnlyLengths) {
 }
 
 TEST(Codegen, TextWhiteSpaceFollowsItsResizing) {
-  Value doc = parse(R"({"children": [{"uid": "dddddddd00000001", "type": "frame", "name": "S", "width": 300, "height": 200, "layout": "vertical", "children": [
+  Value doc = parse(
+      R"({"children": [{"uid": "dddddddd00000001", "type": "frame", "name": "S", "width": 300, "height": 200, "layout": "vertical", "children": [
     {"uid": "dddddddd00000002", "type": "text", "name": "Auto", "content": "One"},
     {"uid": "dddddddd00000003", "type": "text", "name": "Wrapped", "content": "Two", "width": 120, "textResize": "fixed-width"}]}]})");
   CodeResult r = exported(doc, {"document"});
@@ -138,7 +145,8 @@ TEST(Codegen, TextWhiteSpaceFollowsItsResizing) {
 }
 
 TEST(Codegen, TurnsAndFlips) {
-  Value doc = parse(R"({"children": [{"uid": "eeeeeeee00000001", "type": "frame", "name": "S", "width": 300, "height": 200, "layout": "none", "children": [
+  Value doc = parse(
+      R"({"children": [{"uid": "eeeeeeee00000001", "type": "frame", "name": "S", "width": 300, "height": 200, "layout": "none", "children": [
     {"uid": "eeeeeeee00000002", "type": "rectangle", "name": "Tilted", "x": 20, "y": 30, "width": 50, "height": 40, "rotation": 30, "fill": "#ff0000"},
     {"uid": "eeeeeeee00000003", "type": "rectangle", "name": "Mirrored", "x": 100, "y": 30, "width": 50, "height": 40, "flipX": true, "fill": "#00ff00"}]}]})");
   CodeResult r = exported(doc, {"document"});
@@ -152,15 +160,18 @@ TEST(Codegen, TurnsAndFlips) {
 }
 
 TEST(Codegen, LayersCSSCannotDrawBecomePictures) {
-  Value doc = parse(R"({"children": [{"uid": "ffffffff00000001", "type": "frame", "name": "S", "width": 300, "height": 200, "layout": "none", "children": [
+  Value doc = parse(
+      R"({"children": [{"uid": "ffffffff00000001", "type": "frame", "name": "S", "width": 300, "height": 200, "layout": "none", "children": [
     {"uid": "ffffffff00000002", "type": "group", "name": "Merged Shape", "booleanOp": "union", "fill": "#000000", "children": [
       {"uid": "ffffffff00000003", "type": "rectangle", "width": 40, "height": 40},
       {"uid": "ffffffff00000004", "type": "ellipse", "x": 20, "width": 40, "height": 40}]},
     {"uid": "ffffffff00000005", "type": "rectangle", "name": "Shader", "x": 100, "width": 40, "height": 40,
      "fill": {"type": "shader", "url": "wave.frag"}}]}]})");
   CodeResult r = exported(doc, {"document"});
-  EXPECT_NE(r.html.find("<img class=\"merged-shape\" src=\"assets/merged-shape.png\" alt=\"Merged Shape\">"),
-            std::string::npos)
+  EXPECT_NE(
+      r.html.find(
+          "<img class=\"merged-shape\" src=\"assets/merged-shape.png\" alt=\"Merged Shape\">"),
+      std::string::npos)
       << r.html;
   EXPECT_NE(r.html.find("src=\"assets/shader.png\""), std::string::npos);
   ASSERT_EQ(r.rasters.size(), 2u);
