@@ -182,6 +182,8 @@ struct Run {
   const Bounds* bounds;  // null without layout
   const ScreenTree& tree;
   const ThemeContext& theme;
+  // Layers shown as overlays by some link of the document: uid -> position.
+  const std::unordered_map<std::string, std::string>* overlays = nullptr;
 
   Value resolved(const Layer& layer, std::string_view key) const;
   std::optional<double> number(const Layer& layer, std::string_view key) const;
@@ -283,6 +285,24 @@ void checkPhoneScreens(const DocumentRun&, std::vector<Issue>&);
 void checkRules(const DocumentRun&, std::vector<Issue>&);
 void checkRepeatedGroups(const DocumentRun&, std::vector<Issue>&);
 
+// What the document-level checks read of one screen, cached by its record.
+struct LinkFact {
+  std::string uid, name, type;  // the layer holding the link
+  std::string label;            // its text (a text's content, else the first text inside)
+  std::string trigger, action, target;
+  std::string overlayPosition;
+  bool closeOnOutside = true;
+};
+struct ScreenFacts {
+  std::vector<LinkFact> links;
+  std::set<std::string> references;  // variable names its values use
+  std::vector<std::string> flows;    // prototype.flow on the screen
+};
+std::shared_ptr<const ScreenFacts> screenFacts(const Value& screen);
+// An issue on a layer outside a screen walk.
+Issue documentIssue(const Value& layer, const Value& screen, std::string kind, std::string message,
+                    bool suggestion);
+
 // ---------------------------------------------------------------------------
 // Shared pieces of several checks
 
@@ -292,6 +312,9 @@ struct MotionSuggestion {
   Value motion;
 };
 std::optional<MotionSuggestion> suggestMotion(const Run& run, const Layer& layer);
+
+// Every layer some link shows as an overlay: uid -> overlay position.
+std::unordered_map<std::string, std::string> overlayTargets(const Value& document);
 
 // The layer-tree signature of drift (types and names to depth 4) and whether
 // it qualifies (at least 3 layers, 2 of them named other than their type).
@@ -309,6 +332,40 @@ struct Snap {
 };
 // `uses`: how often the value occurs in the document.
 std::optional<Snap> snapToScale(const Scale& scale, double value);
+
+// What lies behind a layer: one colour, or one per stop of a gradient behind
+// it. None when a picture, shader or other paint makes it unknowable.
+struct Backdrop {
+  std::vector<Rgba> colors;
+  bool gradient = false;
+};
+std::optional<Backdrop> backdropOf(const Run& run, const Layer& layer);
+// The solid colour a layer's fill shows (the topmost enabled solid paint, its
+// alpha times the paint's and the layer's opacity); none for other paints.
+std::optional<Rgba> solidFill(const Run& run, const Layer& layer, const Value& fill);
+// A colour that keeps the hue and saturation of `color` and reaches `needed`
+// against every backdrop colour: the smallest lightness move in steps of 0.01.
+std::optional<Rgba> lightnessFix(const Rgba& color, const Backdrop& backdrop, double needed);
+// The weakest contrast of a colour over a backdrop (each colour composited).
+double weakestContrast(const Rgba& color, const Backdrop& backdrop, Rgba* weakest = nullptr);
+// Drawn lines of a text: drawn height / (size × line height), rounded.
+std::optional<double> textLines(const Run& run, const Layer& layer);
+double fontSizeOf(const Run& run, const Layer& layer);  // resolved, default 14
+
+// Stack direction of a frame: "horizontal" (also when absent), "vertical",
+// "grid" or "none".
+std::string layoutOf(const Value& frame);
+bool isRow(const Value& node);     // a horizontal stack frame
+bool isColumn(const Value& node);  // a vertical stack frame
+// Figure-only text: digits and separators, no sign or arrow.
+bool isFigureOnly(std::string_view text);
+// The strongly coloured solid fill of a layer, or none.
+std::optional<Rgba> strongFill(const Run& run, const Layer& layer);
+
+// The layers directly inside a layer, in order.
+std::vector<const Layer*> childrenOf(const Run& run, const Layer& layer);
+// The layer's number: the resolved value when it is one.
+std::optional<double> gapOf(const Run& run, const Layer& layer);
 
 // A frame's text content reading (for labels of buttons and links).
 std::string labelOf(const Value& node);

@@ -19,10 +19,23 @@ using namespace detail;
 const LayerCheck kSystemChecks[] = {checkSpacing, checkTypeScale, checkFont,     checkColor,
                                     checkRadius,  checkShadow,    checkIconSize, checkTextStyle};
 
-// The practice checks join these lists as they are built.
-const LayerCheck kLayerChecks[] = {checkTextStyle};
-const ScreenCheck* const kStructureChecks = nullptr;
-const ScreenCheck* const kScreenSuggestions = nullptr;
+// Per-layer practice checks of a screen (not of a component).
+const LayerCheck kLayerChecks[] = {
+    checkTarget, checkTextSize,      checkPureBlack, checkContrast,   checkNonTextContrast,
+    checkMotion, checkMotionSuggest, checkDrag,      checkLineLength, checkLineHeight};
+
+// Structure checks: screens and components.
+const ScreenCheck kStructureChecks[] = {
+    checkDrift,      checkNestedRadius, checkAlignment, checkProximity,
+    checkCardHeight, checkDeadSpace,    checkButtons,   checkForm,
+    checkNumbers,    checkLineCount,    checkCarousel,  checkRow,
+    checkChoices,    checkBorder,       checkFloating,  checkOverlayBackdrop};
+
+// Screen-level suggestions: screens only.
+const ScreenCheck kScreenSuggestions[] = {checkPrimary,  checkHierarchy,     checkImageText,
+                                          checkThumb,    checkColorOnly,     checkCopy,
+                                          checkCapitals, checkSectionTitles, checkRepeatedFigure,
+                                          checkBrand,    checkBoxes,         checkMotionBudget};
 
 struct Combination {
   Value theme;
@@ -200,19 +213,23 @@ ScreenCache& screenCache() {
 
 IssueList evaluateScreen(const Value& document, const Libraries& libraries,
                          const DesignSystem& system, const Bounds* bounds, const Value& screen,
-                         const ThemeContext& theme) {
+                         const ThemeContext& theme,
+                         const std::unordered_map<std::string, std::string>& overlays) {
   IssueList out;
   ScreenTree tree = buildScreenTree(document, libraries, screen, theme, bounds);
   if (tree.layers.empty()) return out;
-  Run run{document, libraries, system, bounds, tree, theme};
+  Run run{document, libraries, system, bounds, tree, theme, &overlays};
   bool component = tree.component;
   for (const Layer& layer : tree.layers) {
     if (layer.keptAll) continue;
     if (component || !layer.inInstance)
       for (LayerCheck check : kSystemChecks) check(run, layer, out);
     if (!component && layer.visible)
-      for (LayerCheck check : kLayerChecks) (void)check;
+      for (LayerCheck check : kLayerChecks) check(run, layer, out);
   }
+  for (ScreenCheck check : kStructureChecks) check(run, out);
+  if (!component)
+    for (ScreenCheck check : kScreenSuggestions) check(run, out);
   return out;
 }
 
@@ -223,6 +240,7 @@ struct Prepared {
   std::shared_ptr<const DesignSystem> system;
   std::string libraries;
   std::unordered_map<std::string, Value> components;
+  std::unordered_map<std::string, std::string> overlays;
 };
 
 Prepared prepare(const Value& document, const Libraries& libraries, int limit) {
@@ -235,6 +253,7 @@ Prepared prepare(const Value& document, const Libraries& libraries, int limit) {
   p.system = designSystem(document, libraries);
   p.libraries = librariesKey(libraries);
   p.components = componentIndex(document);
+  p.overlays = overlayTargets(document);
   return p;
 }
 
@@ -244,9 +263,12 @@ std::shared_ptr<const IssueList> screenResult(const Value& document, const Libra
                                               bool* computed = nullptr) {
   std::string key = screenKey(screen, p.combos[combo], p.tables[combo], p.libraries, *p.system,
                               bounds != nullptr, p.components);
+  // Whether the screen is shown as an overlay, and where, changes its motion advice.
+  auto overlay = p.overlays.find(screen["uid"].asString());
+  if (overlay != p.overlays.end()) key += "\noverlay:" + overlay->second;
   if (auto hit = screenCache().find(screen, key)) return hit;
-  auto issues = std::make_shared<const IssueList>(
-      evaluateScreen(document, libraries, *p.system, bounds, screen, p.contexts[combo]));
+  auto issues = std::make_shared<const IssueList>(evaluateScreen(
+      document, libraries, *p.system, bounds, screen, p.contexts[combo], p.overlays));
   screenCache().put(screen, key, issues);
   if (computed) *computed = true;
   return issues;
@@ -318,6 +340,26 @@ IssueList layoutIssues(const Value& document, const Libraries& libraries,
   return out;
 }
 
+// Whether a layer's marks (or a "*" above it) keep this finding.
+bool keptInDocument(const Value& document, const Issue& issue) {
+  std::string uid = issue.key.substr(0, issue.key.find('/'));
+  auto location = locateNode(document, uid);
+  if (!location) return false;
+  if (deliberateOf(location->found.node).has(issue.kind)) return true;
+  const Value& list = document[location->list == NodeList::Children ? "children" : "components"];
+  std::size_t start = 0;
+  const std::string& path = location->found.path;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    std::string step =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (auto found = findNode(list, step); found && keepsAll(found->node)) return true;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return false;
+}
+
 IssueList documentIssues(const Value& document, const Libraries& libraries, const Prepared& p,
                          const std::shared_ptr<const Bounds>& sharedBounds) {
   const Bounds* bounds = sharedBounds.get();
@@ -334,7 +376,23 @@ IssueList documentIssues(const Value& document, const Libraries& libraries, cons
   std::vector<Value> screens = documentScreens(document);
   Value table = defaultVariables(document, libraries);
   DocumentRun run{document, libraries, bounds, screens, table};
-  (void)run;
+  if (bounds) checkOverlap(run, out);
+  ThemeContext base = makeThemeContext(document, libraries, defaultTheme(document, libraries));
+  for (const Value& top : document["children"].asArray()) {
+    if (!enabledTop(top, table)) continue;
+    IssueList layout = layoutIssues(document, libraries, *p.system, top, base, bounds);
+    out.insert(out.end(), layout.begin(), layout.end());
+  }
+  checkFlows(run, out);
+  checkStates(run, out);
+  checkColorNames(run, out);
+  checkWording(run, out);
+  checkPhoneScreens(run, out);
+  checkRepeatedGroups(run, out);
+  checkRules(run, out);
+  out.erase(std::remove_if(out.begin(), out.end(),
+                           [&](const Issue& issue) { return keptInDocument(document, issue); }),
+            out.end());
   std::lock_guard lock(mutex);
   last = std::make_pair(key, out);
   return out;

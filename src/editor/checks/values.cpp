@@ -175,3 +175,59 @@ std::vector<Value> documentScreens(const Value& document) {
 }
 
 }  // namespace vexa::checks::detail
+
+namespace vexa::checks::detail {
+
+std::string layoutOf(const Value& frame) {
+  const Value& layout = frame["layout"];
+  return layout.isString() && !layout.asString().empty() ? layout.asString() : "horizontal";
+}
+
+bool isRow(const Value& node) {
+  return node["type"].asString() == "frame" && layoutOf(node) == "horizontal";
+}
+
+bool isColumn(const Value& node) {
+  return node["type"].asString() == "frame" && layoutOf(node) == "vertical";
+}
+
+bool isFigureOnly(std::string_view text) {
+  std::u16string units = js::toUtf16(js::trim(text));
+  bool digit = false;
+  for (char16_t c : units) {
+    if (c >= u'0' && c <= u'9') {
+      digit = true;
+      continue;
+    }
+    if (c == u' ' || c == u'.' || c == u',' || c == u'%' || c == u':' || c == u'/' || c == u'\'' ||
+        c == u'$' || c == u'\u20ac' || c == u'\u00a3' || c == u'\u00a5' || c == u'\u00a0' ||
+        c == u'\u202f')
+      continue;
+    return false;
+  }
+  return digit;
+}
+
+std::optional<Rgba> strongFill(const Run& run, const Layer& layer) {
+  if (!layer.node.has("fill")) return std::nullopt;
+  auto c = solidFill(run, layer, layer.node["fill"]);
+  if (!c || !isOpaque(*c) || !isStrongColor(*c)) return std::nullopt;
+  return c;
+}
+
+}  // namespace vexa::checks::detail
+
+namespace vexa::checks::detail {
+
+std::vector<const Layer*> childrenOf(const Run& run, const Layer& layer) {
+  std::vector<const Layer*> out;
+  for (int index : layer.children) out.push_back(&run.tree.layers[index]);
+  return out;
+}
+
+std::optional<double> gapOf(const Run& run, const Layer& layer) {
+  if (!layer.node.has("gap")) return 0.0;
+  return run.number(layer, "gap");
+}
+
+}  // namespace vexa::checks::detail
