@@ -1,8 +1,9 @@
 // Any bytes as a document, through to pixels: parsed as JSON, normalised as
 // opening does, each page built into a scene (variables and themes resolved,
 // instances expanded), set on a renderer, laid out, drawn into a small picture
-// and asked for hits, boxes and outlines. Bad input may be refused (a parse
-// error, a refused scene); nothing may crash, hang or grow without bound.
+// and asked for hits, boxes and outlines; then the design checks read it, with
+// the laid-out boxes and without. Bad input may be refused (a parse error, a
+// refused scene); nothing may crash, hang or grow without bound.
 #include <cairo.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "base/error.h"
 #include "base/value.h"
 #include "document/document.h"
+#include "editor/checks/checks.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"
 
@@ -41,9 +43,11 @@ render::View viewOn(const vexa::geometry::Rect& r) {
   return v;
 }
 
-void drawPage(const std::vector<Value>& roots) {
+void drawPage(const std::vector<Value>& roots, vexa::checks::Bounds& bounds) {
   render::Renderer renderer;
   if (!renderer.setScene(roots).ok()) return;
+  for (const auto& [key, r] : renderer.allBounds())
+    bounds.emplace(key, vexa::checks::Box{r.x, r.y, r.width, r.height});
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 64);
   cairo_t* cr = cairo_create(surface);
   render::View plain;
@@ -90,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   vexa::Libraries libraries;
+  auto bounds = std::make_shared<vexa::checks::Bounds>();
   Value pages = vexa::pagesOf(document);
   for (std::size_t i = 0; i < pages.size() && i < 3; ++i) {
     scene::SceneInput in;
@@ -98,7 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in.tokens = scene::documentTokens(document, libraries, Value::object({}));
     std::vector<Value> roots;
     for (auto& root : scene::buildScene(in)) roots.push_back(root.node);
-    drawPage(roots);
+    drawPage(roots, *bounds);
   }
+  // The checks return issues or nothing: never a throw, whatever the document.
+  namespace checks = vexa::checks;
+  checks::CheckOptions withBounds;
+  withBounds.bounds = bounds;
+  for (const checks::CheckOptions& options : {checks::CheckOptions{}, withBounds}) {
+    std::vector<checks::Issue> issues = checks::checkDocument(document, libraries, options);
+    for (const checks::Issue& issue : issues)
+      if (issue.kind.empty() || issue.message.empty()) std::abort();
+    checks::Fixed fixed = checks::applyFixes(document, issues);
+    (void)checks::checkDocument(fixed.doc, libraries, options);
+    (void)checks::qualityScore(document["children"], issues);
+  }
+  (void)checks::designSystemToValue(*checks::designSystem(document, libraries));
+  (void)checks::repeatedGroups(document);
   return 0;
 }

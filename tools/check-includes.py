@@ -73,6 +73,7 @@ PUBLIC = {
     "editor/shell": {"front_end.h"},
     "app/convert": {"convert_tool.h"},
     "app/export": {"export_tool.h"},
+    "app/lint": {"lint_tool.h"},
     "app/code": {"code_tool.h"},
     "app": {"startup.h"},
 }

@@ -7,6 +7,7 @@
 #include "app/code/code_tool.h"
 #include "app/convert/convert_tool.h"
 #include "app/export/export_tool.h"
+#include "app/lint/lint_tool.h"
 #include "app/startup.h"
 #include "host/host.h"
 #include "host/mcp_stdio/stdio_relay.h"
@@ -21,6 +22,8 @@ constexpr const char* kUsage =
     "       vexa export INPUT.vexa [--ids ID,...] [--format png|jpg|webp|pdf|svg] [--scale S]\n"
     "                   [--quality Q] [--theme AXIS=VALUE,...] [-o DIR]   pictures, PDF and SVG of "
     "layers\n"
+    "       vexa lint INPUT.vexa [--format text|json] [--level error|warning|info] [--fix]\n"
+    "                   design checks: exit 0 clean, 1 findings, 2 unreadable\n"
     "       vexa code INPUT.vexa [--ids ID,...] [--no-tokens] [--fixed] [--layer-ids] [-o DIR]\n"
     "                   HTML and CSS of screens\n"
     "       vexa --version | --help\n";
@@ -50,6 +53,8 @@ int main(int argc, char** argv) {
     return vexa::runCodeTool(std::vector<std::string>(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "export")
     return vexa::runExportTool(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "lint")
+    return vexa::runLintTool(std::vector<std::string>(args.begin() + 1, args.end()));
 
   vexa::EditorMode mode = vexa::EditorMode::Window;
   std::vector<std::string> rest;
