@@ -41,6 +41,7 @@ ORDER = [
     "host/mcp_http",
     "host/mcp_stdio",
     "host/stores/history",
+    "host/stores/guide",
     "editor/tools",
     "editor/data_checks",
     "editor/codegen",

@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "editor/shell/front_end.h"
+#include "editor/workspace/workspace.h"
 #include "host/bridge/bridge.h"
 #include "host/files/files.h"
 #include "host/host.h"
 #include "host/mcp_http/mcp_http.h"
 #include "host/platform/platform.h"
+#include "host/stores/guide/guide.h"
 #include "ui/ui.h"
 
 namespace vexa {
@@ -115,7 +117,12 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   }
   bridge::addCommands(host->commands(), host->bridge());
   files::addCommands(*host);
+  guide::addCommands(host->commands(), context.folders.resources);
   FrontEnd frontEnd(host->commands(), host->events(), userAgent());
+  // The workspace tools answer from the first bridge request on.
+  workspace::WorkspaceTools workspaceTools(frontEnd.editor(), host->commands());
+  workspaceTools.setPlatform(platform::name());
+  workspaceTools.registerWith(frontEnd.bridgeMethods());
 
   ExitRequest exit;
   WindowHooks window;

@@ -63,4 +63,39 @@ std::vector<Value> captureByPage(Editor& editor, const std::vector<std::string>&
                                  const PageCapture& capture, const FrameWait& waitFrames = {},
                                  const TopLevelOf& topLevelOf = {});
 
+// ---------------------------------------------------------------------------
+// The five bridge methods
+
+class WorkspaceTools {
+ public:
+  // `commands` reaches the host (read_file, file_mtime, is_dir, last_dir,
+  // write_base64, read_guide).
+  WorkspaceTools(Editor& editor, Dispatcher& commands);
+  ~WorkspaceTools();
+  WorkspaceTools(const WorkspaceTools&) = delete;
+  WorkspaceTools& operator=(const WorkspaceTools&) = delete;
+
+  // The `platform` that `app` reports.
+  void setPlatform(std::string platform) { platform_ = std::move(platform); }
+
+  // Each throws Error with the message the agent reads.
+  Value getWorkspace(const Value& params);
+  Value setTheme(const Value& params);
+  Value getCode(const Value& params);
+  Value save(const Value& params);
+  Value readGuide(const Value& params);
+
+  // Registers get_workspace, set_theme, get_code, save and read_guide.
+  void registerWith(tools::BridgeMethods& methods);
+
+ private:
+  struct Layouts;
+  // The layer the selection reference names, drawn: its box on the canvas.
+  Value selectionEntry(const std::string& reference);
+  Editor& editor_;
+  Dispatcher& commands_;
+  std::string platform_ = "linux";
+  std::unique_ptr<Layouts> layouts_;
+};
+
 }  // namespace vexa::workspace

@@ -10,13 +10,13 @@ if (!vexaBin) throw new Error('VEXA_BIN must name the vexa executable');
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startVexa() {
+export async function startVexa(args = []) {
   const home = mkdtempSync(join(tmpdir(), 'vexa-mcp-'));
   const env = { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config') };
   delete env.DISPLAY;
   delete env.WAYLAND_DISPLAY;
   delete env.VEXA_TOKEN;
-  const proc = spawn(vexaBin, ['--headless'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = spawn(vexaBin, ['--headless', ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   proc.stdout.on('data', (d) => (stdout += d));
