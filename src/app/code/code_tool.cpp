@@ -1,5 +1,6 @@
 #include "app/code/code_tool.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -67,6 +68,23 @@ void loadMedia(render::Renderer& renderer, file::VexaFiles& files) {
       else
         renderer.markMediaUnreadable(key);
     }
+}
+
+// The file a page can load for a shipped font: the packaged original where the
+// text module keeps a converted copy (WOFF2 rewritten as plain OpenType).
+std::string pageFontFile(const std::string& family, const std::string& loaded) {
+  if (family.rfind("Material Symbols ", 0) != 0 || fs::path(loaded).extension() == ".woff2")
+    return loaded;
+  std::string style = family.substr(17);
+  for (char& c : style) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string relative = "node_modules/material-symbols/material-symbols-" + style + ".woff2";
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  for (fs::path dir = exe.parent_path(); !ec && !dir.empty(); dir = dir.parent_path()) {
+    if (fs::is_regular_file(dir / relative)) return (dir / relative).string();
+    if (dir == dir.root_path()) break;
+  }
+  return loaded;
 }
 
 }  // namespace
@@ -164,6 +182,7 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
   // The shipped icon fonts travel with the page (beside it when written).
   text::ShippedFonts shipped = text::loadShippedFonts();
   for (std::size_t i = 0; i < shipped.loaded.size() && i < shipped.files.size(); ++i) {
+    shipped.files[i] = pageFontFile(shipped.loaded[i], shipped.files[i]);
     std::string file = shipped.files[i];
     if (!outDir.empty())
       file = "assets/fonts/" + fs::path(file).filename().string();
