@@ -40,16 +40,14 @@ export async function exercise(client) {
     "Sync the Vexa design with this repo's code, only the login flow: list what changed in the code"));
   assert.ok(prompt.messages[0].content.text.includes('read_guide with path "code-to-design.md"'));
 
-  // A tool call comes back as a tool result. While the workspace tools are not
-  // part of the build, their bridge method is unknown and says so as a tool error.
+  // A tool call comes back as a tool result: the workspace record as JSON.
   const result = await client.callTool({ name: 'get_workspace', arguments: {} });
   assert.equal(result.content.length, 1);
   assert.equal(result.content[0].type, 'text');
-  if (result.isError) {
-    assert.equal(result.content[0].text, 'Unknown bridge method: get_workspace');
-  } else {
-    assert.equal(typeof JSON.parse(result.content[0].text), 'object');
-  }
+  assert.notEqual(result.isError, true, result.content[0].text);
+  const workspace = JSON.parse(result.content[0].text);
+  assert.deepEqual(workspace.app, { name: 'Vexa', version: '0.1.0', platform: 'linux', signedIn: false });
+  assert.equal(workspace.tabs.length, 1);
 
   // Protocol errors arrive as errors.
   await assert.rejects(client.callTool({ name: 'draw_cat', arguments: {} }), (e) =>
