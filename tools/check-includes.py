@@ -72,6 +72,7 @@ PUBLIC = {
     "render/mcp_stdio": set(),
     "host/mcp_stdio": {"stdio_relay.h"},
     "editor/shell": {"front_end.h"},
+    "editor/commands": {"edits.h"},
     "app/convert": {"convert_tool.h"},
     "app/export": {"export_tool.h"},
     "app/lint": {"lint_tool.h"},

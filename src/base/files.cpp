@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include <glib.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#include "base/js.h"
 
 namespace vexa::files {
 
@@ -92,6 +96,64 @@ Status writeAtomically(const std::string& path, std::string_view data, Permissio
     return fail(systemError(e));
   }
   return done();
+}
+
+}  // namespace vexa::files
+
+namespace vexa::files {
+
+namespace {
+
+bool isPathCharacter(unsigned char c) {
+  return c < 0x20 || c == 0x7f || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
+         c == '"' || c == '<' || c == '>' || c == '|';
+}
+
+// The length of the white space at `i` as a JavaScript \s sees it (0: none).
+std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
+  gunichar ch = g_utf8_get_char_validated(s.data() + i, static_cast<gssize>(s.size() - i));
+  if (ch == static_cast<gunichar>(-1) || ch == static_cast<gunichar>(-2)) return 0;
+  if (ch == 0xA0 || ch == 0xFEFF || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) ||
+      ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000)
+    return static_cast<std::size_t>(g_utf8_skip[c]);
+  return 0;
+}
+
+std::string trimEnds(std::string_view s) {
+  auto trimmed = [](char c) { return c == ' ' || c == '.' || c == '-'; };
+  std::size_t start = 0;
+  while (start < s.size() && trimmed(s[start])) ++start;
+  std::size_t end = s.size();
+  while (end > start && trimmed(s[end - 1])) --end;
+  return std::string(s.substr(start, end - start));
+}
+
+}  // namespace
+
+std::string cleanFileName(std::string_view name, std::string_view fallback) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    if (isPathCharacter(static_cast<unsigned char>(name[i]))) {
+      while (i < name.size() && isPathCharacter(static_cast<unsigned char>(name[i]))) ++i;
+      out.push_back('-');
+      continue;
+    }
+    if (std::size_t n = whiteSpaceAt(name, i)) {
+      // Tabs and line breaks are path characters first: they end the run.
+      while (i < name.size() && !isPathCharacter(static_cast<unsigned char>(name[i])) &&
+             (n = whiteSpaceAt(name, i)))
+        i += n;
+      out.push_back(' ');
+      continue;
+    }
+    out.push_back(name[i++]);
+  }
+  // Cut after trimming, and trim once more so that the cut never leaves a
+  // name ending in a space or a full stop, which some file systems refuse.
+  std::string cleaned = trimEnds(js::cut(trimEnds(out), 120));
+  return cleaned.empty() ? std::string(fallback) : cleaned;
 }
 
 }  // namespace vexa::files

@@ -1,7 +1,9 @@
-// Whole-file reads and writes with the operating system's own error texts.
+// Whole-file reads and writes with the operating system's own error texts,
+// and the rule that makes a name fit for a file name.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -24,5 +26,12 @@ Status writeAtomically(const std::string& path, std::string_view data,
 
 // The system's description of an errno value, e.g. "No such file or directory".
 std::string systemError(int error);
+
+// A name made fit for a file name: every run of \ / : * ? " < > | and control
+// characters becomes "-", every white-space run one space (JavaScript's \s,
+// so no-break and other Unicode spaces too), spaces, full stops and hyphens
+// are trimmed at both ends, at most 120 UTF-16 units, never ending in a space
+// or a full stop after the cut. `fallback` when nothing is left.
+std::string cleanFileName(std::string_view name, std::string_view fallback = {});
 
 }  // namespace vexa::files

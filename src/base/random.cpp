@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
+
+#include "base/error.h"
 
 namespace vexa {
 
@@ -36,7 +37,7 @@ std::string secureRandomBytes(std::size_t count) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (readUrandom(out.data() + got, count - got)) return out;
-      throw std::runtime_error("No secure random source is available.");
+      throw Error("No secure random source is available.");
     }
     got += static_cast<std::size_t>(n);
   }

@@ -8,7 +8,7 @@
 namespace vexa {
 
 // `count` bytes from the system's cryptographically strong generator. Throws
-// std::runtime_error in the unlikely case that none can be had: a weaker
+// vexa::Error in the unlikely case that none can be had: a weaker
 // fallback would be worse than stopping.
 std::string secureRandomBytes(std::size_t count);
 

@@ -84,13 +84,11 @@ Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double sca
   auto fmt = static_cast<media::EncodeFormat>(format);
   int width = sideAt(rect.width, scale), height = sideAt(rect.height, scale);
   if (width <= 0 || height <= 0)
-    return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) +
-                " images");
+    return fail(std::string("Vexa cannot make ") + media::encodeFormatName(fmt) + " images");
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
-    return fail(std::string("This webview cannot make ") + media::encodeFormatName(fmt) +
-                " images");
+    return fail(std::string("Vexa cannot make ") + media::encodeFormatName(fmt) + " images");
   }
   draw::PaintOptions options = impl_->paintOptions();
   options.outlineMode = false;
@@ -187,14 +185,14 @@ Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::
 Result<std::string> Renderer::encodeWebp(const std::string& bytes, int longestSide,
                                          double quality) {
   auto info = media::probeImage(bytes);
-  if (!info) return fail("This webview cannot make WEBP images");
+  if (!info) return fail("Vexa cannot make WEBP images");
   double longer = std::max(info->width, info->height);
   double scale = longestSide > 0 && longer > longestSide ? longestSide / longer : 1;
   int w = std::max(1, static_cast<int>(std::lround(info->width * scale)));
   int h = std::max(1, static_cast<int>(std::lround(info->height * scale)));
   cairo_surface_t* decoded =
       media::decodeImage(bytes, media::levelFor(info->width, info->height, w, h));
-  if (!decoded) return fail("This webview cannot make WEBP images");
+  if (!decoded) return fail("Vexa cannot make WEBP images");
   cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   cairo_t* cr = cairo_create(out);
   cairo_scale(cr, double(w) / cairo_image_surface_get_width(decoded),

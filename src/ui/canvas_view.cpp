@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/document.h"
-
 namespace vexa {
 
 namespace {
@@ -95,6 +93,13 @@ void CanvasView::interacting() {
         return false;
       },
       kSettleMs);
+}
+
+edits::BoxOf CanvasView::boxOf() {
+  return [this](const std::string& reference) {
+    canvas_.sync(editor_.active(), editor_.currentPage());
+    return canvas_.boxOfReference(reference);
+  };
 }
 
 double CanvasView::zoom() const {
@@ -270,7 +275,7 @@ void CanvasView::onPress(int presses, double x, double y) {
 
 void CanvasView::onDragBegin(double x, double y) {
   moved_ = false;
-  dragOrigins_.clear();
+  gesture_.reset();
   dragStartView_ = editor_.active().view;
   if (spaceHeld_) {
     drag_ = DragMode::Pan;
@@ -296,13 +301,12 @@ void CanvasView::onDragBegin(double x, double y) {
     return;
   }
   if (at == selection.end()) editor_.select({*target});
-  // Remember where each selected layer starts, for the move.
-  for (const std::string& ref : editor_.active().selection) {
-    if (!canvas::movableByDrag(editor_.active().doc, ref)) continue;
-    const Value node = locateNode(editor_.active().doc, ref)->found.node;
-    dragOrigins_[ref] = {node["x"].asNumber(0), node["y"].asNumber(0)};
+  // The drag moves the selection: one command, run again with the whole
+  // movement at every step, one undo step.
+  if (commands::isEnabled(*commands::find("move"), commands::stateOf(editor_))) {
+    gesture_ = std::make_unique<commands::Gesture>(editor_, "move", boxOf());
+    drag_ = DragMode::Move;
   }
-  if (!dragOrigins_.empty()) drag_ = DragMode::Move;
 }
 
 void CanvasView::onDragUpdate(double dx, double dy) {
@@ -311,25 +315,18 @@ void CanvasView::onDragUpdate(double dx, double dy) {
     editor_.setView({dragStartView_.zoom, {dragStartView_.pan.x + dx, dragStartView_.pan.y + dy}});
     return;
   }
-  if (drag_ != DragMode::Move) return;
+  if (drag_ != DragMode::Move || !gesture_) return;
   if (!moved_) {
     if (std::hypot(dx, dy) < kDragThreshold) return;
     moved_ = true;
     interacting();
-    editor_.beginGesture();
   }
   double zoom = dragStartView_.zoom;
-  Value doc = editor_.active().doc;
-  for (const auto& [uid, origin] : dragOrigins_) {
-    double nx = std::round(origin.x + dx / zoom);
-    double ny = std::round(origin.y + dy / zoom);
-    doc = updateNode(doc, uid, Value::object({{"x", nx}, {"y", ny}}));
-  }
-  if (!doc.sameAs(editor_.active().doc)) editor_.commit(doc);
+  gesture_->update(Value::object({{"dx", dx / zoom}, {"dy", dy / zoom}}));
 }
 
 void CanvasView::onDragEnd(double, double) {
-  if (drag_ == DragMode::Move && moved_) editor_.endGesture();
+  gesture_.reset();
   drag_ = DragMode::None;
   moved_ = false;
 }

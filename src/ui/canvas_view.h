@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/commands/commands.h"
 #include "editor/shell/canvas/canvas.h"
 #include "editor/shell/shell.h"
 
@@ -31,6 +32,8 @@ class CanvasView : public Gtk::DrawingArea {
   void setSpaceHeld(bool held);
   double zoom() const;
   canvas::Canvas& scene() { return canvas_; }
+  // Where the page's layers are laid out, for commands that need it.
+  edits::BoxOf boxOf();
 
  private:
   void onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
@@ -61,7 +64,7 @@ class CanvasView : public Gtk::DrawingArea {
   enum class DragMode { None, Pan, Move };
   DragMode drag_ = DragMode::None;
   View dragStartView_;
-  std::map<std::string, Point> dragOrigins_;  // canvas positions of the layers moved
+  std::unique_ptr<commands::Gesture> gesture_;  // the command the drag runs
   bool moved_ = false;
   Point pointer_;
   struct AutoFit {

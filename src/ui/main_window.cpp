@@ -1,10 +1,11 @@
 #include "ui/main_window.h"
 
-#include "document/document.h"
 #include "document/vexa_file/vexa_file.h"
+#include "editor/commands/commands.h"
 #include "editor/shell/front_end.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
+#include "ui/keys.h"
 #include "ui/style.h"
 
 namespace vexa {
@@ -54,38 +55,26 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   menuButton_.add_css_class("flat");
   menuButton_.set_tooltip_text("Menu");
   auto menu = Gio::Menu::create();
-  auto file = Gio::Menu::create();
-  file->append("New", "win.new");
-  file->append("Open…", "win.open");
-  file->append("Save", "win.save");
-  file->append("Save As…", "win.save-as");
-  menu->append_section(file);
-  auto tabs = Gio::Menu::create();
-  tabs->append("Close Tab", "win.close-tab");
-  tabs->append("Reopen Closed Tab", "win.reopen-tab");
-  menu->append_section(tabs);
-  auto edit = Gio::Menu::create();
-  edit->append("Undo", "win.undo");
-  edit->append("Redo", "win.redo");
-  edit->append("Delete", "win.delete");
-  menu->append_section(edit);
+  // The sections of the File and Edit menus, one after the other.
+  for (const char* name : {"File", "Edit"}) {
+    auto sections = menuOf(name);
+    for (int i = 0; i < sections->get_n_items(); ++i)
+      menu->append_section(std::dynamic_pointer_cast<Gio::MenuModel>(
+          sections->get_item_link(i, Gio::MenuModel::Link::SECTION)));
+  }
   menuButton_.set_menu_model(menu);
   header_.pack_start(menuButton_);
   undoButton_.set_label("↶");
-  undoButton_.set_tooltip_text("Undo (Ctrl+Z)");
+  undoButton_.set_tooltip_text(commands::tooltip(*commands::find("undo")));
   undoButton_.add_css_class("flat");
   undoButton_.set_action_name("win.undo");
   redoButton_.set_label("↷");
-  redoButton_.set_tooltip_text("Redo (Ctrl+Shift+Z)");
+  redoButton_.set_tooltip_text(commands::tooltip(*commands::find("redo")));
   redoButton_.add_css_class("flat");
   redoButton_.set_action_name("win.redo");
   header_.pack_start(undoButton_);
   header_.pack_start(redoButton_);
-  auto zoomMenu = Gio::Menu::create();
-  zoomMenu->append("Zoom In", "win.zoom-in");
-  zoomMenu->append("Zoom Out", "win.zoom-out");
-  zoomMenu->append("Zoom to 100%", "win.zoom-100");
-  zoomMenu->append("Zoom to Fit", "win.zoom-fit");
+  auto zoomMenu = menuOf("View");
   zoomButton_.set_menu_model(zoomMenu);
   zoomButton_.add_css_class("flat");
   zoomButton_.add_css_class("zoom");
@@ -136,13 +125,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   set_child(root_);
 
   addActions();
-  auto keys = Gtk::EventControllerKey::create();
-  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  keys->signal_key_pressed().connect(sigc::mem_fun(*this, &MainWindow::onKey), false);
-  keys->signal_key_released().connect([this](guint key, guint, Gdk::ModifierType) {
-    if (key == GDK_KEY_space) canvas_.setSpaceHeld(false);
-  });
-  add_controller(keys);
+  addShortcuts();
 
   property_is_active().signal_changed().connect([this] {
     if (is_active()) editor_.windowFocused();
@@ -180,30 +163,104 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::addActions() {
-  actions_ = Gio::SimpleActionGroup::create();
-  auto later = [](std::function<void()> f) {
-    // Actions that may open a dialog run after the menu or key event is done.
-    return [f] { Glib::signal_idle().connect_once(f); };
+  windowCommands_ = {
+      {"open", [this] { open(); }},
+      {"zoom-in", [this] { canvas_.zoomBy(1.25); }},
+      {"zoom-out", [this] { canvas_.zoomBy(0.8); }},
+      {"zoom-100", [this] { canvas_.zoomToActualSize(); }},
+      {"zoom-fit", [this] { canvas_.fitToContent(); }},
   };
-  actions_->add_action("new", [this] { editor_.newDocument(); });
-  actions_->add_action("open", later([this] { open(); }));
-  actions_->add_action("save", later([this] { editor_.save(SaveMode::Save); }));
-  actions_->add_action("save-as", later([this] { editor_.save(SaveMode::SaveAs); }));
-  actions_->add_action("close-tab", later([this] { editor_.closeTab(editor_.activeTabId()); }));
-  actions_->add_action("reopen-tab", [this] { editor_.reopenClosedTab(); });
-  actions_->add_action("undo", [this] { editor_.undo(); });
-  actions_->add_action("redo", [this] { editor_.redo(); });
-  actions_->add_action("delete", [this] {
-    Value doc = editor_.active().doc;
-    for (const std::string& ref : editor_.active().selection)
-      if (ref.find('/') == std::string::npos) doc = removeNode(doc, ref);
-    if (!doc.sameAs(editor_.active().doc)) editor_.commit(doc);
-  });
-  actions_->add_action("zoom-in", [this] { canvas_.zoomBy(1.25); });
-  actions_->add_action("zoom-out", [this] { canvas_.zoomBy(0.8); });
-  actions_->add_action("zoom-100", [this] { canvas_.zoomToActualSize(); });
-  actions_->add_action("zoom-fit", [this] { canvas_.fitToContent(); });
+  actions_ = Gio::SimpleActionGroup::create();
+  for (const commands::Command& command : commands::table()) {
+    std::string id = command.id;
+    g_assert(command.edit || command.run || windowCommands_.count(id));
+    auto run = [this, id] { runCommand(id); };
+    if (command.asks)
+      // What may open a dialog runs after the menu or key event is done.
+      actions_->add_action(id, [run] { Glib::signal_idle().connect_once(run); });
+    else
+      actions_->add_action(id, run);
+  }
   insert_action_group("win", actions_);
+}
+
+void MainWindow::runCommand(const std::string& id) {
+  const commands::Command* command = commands::find(id);
+  if (!command) return;
+  auto window = windowCommands_.find(id);
+  if (window == windowCommands_.end()) {
+    commands::dispatch(editor_, id, {}, canvas_.boxOf());
+    return;
+  }
+  if (commands::isEnabled(*command, commands::stateOf(editor_))) window->second();
+}
+
+bool MainWindow::typing() {
+  return editableHasFocus(*this);
+}
+
+void MainWindow::addShortcuts() {
+  // Shortcuts are looked at before the focused widget sees the key, so that
+  // the table decides; a command whose keys mean something to a text field
+  // leaves them to it while one has the focus.
+  auto shortcuts = Gtk::ShortcutController::create();
+  shortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  for (const commands::Command& command : commands::table()) {
+    for (const std::string& key : command.keys) {
+      auto trigger = Gtk::ShortcutTrigger::parse_string(accelerator(key));
+      if (!trigger) {
+        g_warning("The key %s of the command %s is not understood", key.c_str(),
+                  command.id.c_str());
+        continue;
+      }
+      std::string id = command.id;
+      bool whileTyping = command.whileTyping;
+      auto action = Gtk::CallbackAction::create(
+          [this, id, whileTyping](Gtk::Widget&, const Glib::VariantBase&) {
+            if (!whileTyping && typing()) return false;
+            activate_action("win." + id);
+            return true;
+          });
+      shortcuts->add_shortcut(Gtk::Shortcut::create(trigger, action));
+    }
+  }
+  add_controller(shortcuts);
+
+  // Held Space turns a drag on the canvas into panning; it is a modifier of
+  // the pointer, not a command.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  keys->signal_key_pressed().connect(
+      [this](guint key, guint, Gdk::ModifierType) {
+        if (key != GDK_KEY_space || typing()) return false;
+        canvas_.setSpaceHeld(true);
+        return true;
+      },
+      false);
+  keys->signal_key_released().connect([this](guint key, guint, Gdk::ModifierType) {
+    if (key == GDK_KEY_space) canvas_.setSpaceHeld(false);
+  });
+  add_controller(keys);
+}
+
+Glib::RefPtr<Gio::Menu> MainWindow::menuOf(const std::string& name) const {
+  auto menu = Gio::Menu::create();
+  Glib::RefPtr<Gio::Menu> section;
+  std::string sectionName;
+  for (const commands::Command& command : commands::table()) {
+    if (command.menu != name) continue;
+    if (!section || command.section != sectionName) {
+      section = Gio::Menu::create();
+      sectionName = command.section;
+      menu->append_section(section);
+    }
+    auto item = Gio::MenuItem::create(command.label, "win." + command.id);
+    if (!command.keys.empty())
+      item->set_attribute_value("accel",
+                                Glib::Variant<Glib::ustring>::create(accelerator(command.keys[0])));
+    section->append_item(item);
+  }
+  return menu;
 }
 
 void MainWindow::updateActions() {
@@ -211,10 +268,9 @@ void MainWindow::updateActions() {
     if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action(name)))
       action->set_enabled(on);
   };
-  enable("undo", editor_.canUndo());
-  enable("redo", editor_.canRedo());
-  enable("reopen-tab", !editor_.closedTabs().empty());
-  enable("delete", !editor_.active().selection.empty());
+  commands::State state = commands::stateOf(editor_);
+  for (const commands::Command& command : commands::table())
+    enable(command.id.c_str(), commands::isEnabled(command, state));
 }
 
 void MainWindow::open() {
@@ -222,105 +278,6 @@ void MainWindow::open() {
   Reply last = host_.commands().invoke("last_dir");
   if (last.ok()) folder = last.result().asString();
   if (auto path = dialogs_.chooseOpenPath(folder)) editor_.openFile(*path);
-}
-
-bool MainWindow::onKey(guint key, guint, Gdk::ModifierType state) {
-  auto has = [state](Gdk::ModifierType m) { return (state & m) == m; };
-  bool ctrl = has(Gdk::ModifierType::CONTROL_MASK);
-  bool shift = has(Gdk::ModifierType::SHIFT_MASK);
-  bool typing = editableHasFocus(*this);
-  auto run = [this](const char* action) {
-    activate_action(std::string("win.") + action);
-    return true;
-  };
-  if (ctrl) {
-    switch (key) {
-      case GDK_KEY_n:
-      case GDK_KEY_N:
-        return run("new");
-      case GDK_KEY_o:
-      case GDK_KEY_O:
-        return run("open");
-      case GDK_KEY_s:
-      case GDK_KEY_S:
-        return run(shift ? "save-as" : "save");
-      case GDK_KEY_w:
-      case GDK_KEY_W:
-        return run("close-tab");
-      case GDK_KEY_t:
-      case GDK_KEY_T:
-        return shift ? run("reopen-tab") : false;
-      case GDK_KEY_Tab:
-      case GDK_KEY_ISO_Left_Tab:
-        editor_.cycleTab(shift ? Direction::Previous : Direction::Next);
-        return true;
-      default:
-        break;
-    }
-    // Inside a text field these belong to the field.
-    if (typing) return false;
-    switch (key) {
-      case GDK_KEY_z:
-      case GDK_KEY_Z:
-        return run(shift ? "redo" : "undo");
-      case GDK_KEY_y:
-      case GDK_KEY_Y:
-        return run("redo");
-      case GDK_KEY_equal:
-      case GDK_KEY_plus:
-      case GDK_KEY_KP_Add:
-        return run("zoom-in");
-      case GDK_KEY_minus:
-      case GDK_KEY_KP_Subtract:
-        return run("zoom-out");
-      case GDK_KEY_0:
-      case GDK_KEY_KP_0:
-        return run("zoom-100");
-      case GDK_KEY_1:
-        return run("zoom-fit");
-      default:
-        return false;
-    }
-  }
-  if (typing) return false;
-  switch (key) {
-    case GDK_KEY_space:
-      canvas_.setSpaceHeld(true);
-      return true;
-    case GDK_KEY_Delete:
-    case GDK_KEY_BackSpace:
-      return run("delete");
-    case GDK_KEY_Escape:
-      editor_.select({});
-      return true;
-    case GDK_KEY_exclam:  // Shift+1
-      return run("zoom-fit");
-    case GDK_KEY_Left:
-    case GDK_KEY_Right:
-    case GDK_KEY_Up:
-    case GDK_KEY_Down: {
-      // Nudge the selected layers a pixel (ten with Shift); each press one step.
-      double step = shift ? 10 : 1;
-      double dx = key == GDK_KEY_Left ? -step : key == GDK_KEY_Right ? step : 0;
-      double dy = key == GDK_KEY_Up ? -step : key == GDK_KEY_Down ? step : 0;
-      Value doc = editor_.active().doc;
-      for (const std::string& ref : editor_.active().selection) {
-        if (ref.find('/') != std::string::npos) continue;
-        auto found = locateNode(doc, ref);
-        if (!found) continue;
-        const Value& node = found->found.node;
-        if ((node.has("x") && !node["x"].isNumber()) || (node.has("y") && !node["y"].isNumber()))
-          continue;
-        doc = updateNode(
-            doc, ref,
-            Value::object({{"x", node["x"].asNumber(0) + dx}, {"y", node["y"].asNumber(0) + dy}}));
-      }
-      if (!doc.sameAs(editor_.active().doc)) editor_.commit(doc);
-      return true;
-    }
-    default:
-      return false;
-  }
 }
 
 void MainWindow::refresh() {
@@ -361,7 +318,7 @@ void MainWindow::showToast() {
 }
 
 void MainWindow::showTitle(const std::string& documentName, bool dirty) {
-  std::string title = FrontEnd::windowTitle(documentName, dirty);
+  std::string title = windowTitle(documentName, dirty);
   set_title(title);
   titleLabel_.set_text(title);
 }

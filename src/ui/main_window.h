@@ -2,7 +2,10 @@
 
 #include <gtkmm.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/canvas_view.h"
@@ -31,8 +34,14 @@ class MainWindow : public Gtk::ApplicationWindow {
   bool onCloseRequest();
   void refresh();
   void showToast();
+  // The window's actions, shortcuts and menus, made from the command table.
   void addActions();
-  bool onKey(guint key, guint code, Gdk::ModifierType state);
+  void addShortcuts();
+  Glib::RefPtr<Gio::Menu> menuOf(const std::string& menu) const;
+  // Runs a command of the table: the window's own, or through the editor.
+  void runCommand(const std::string& id);
+  // Whether keys belong to a text being typed (a field, or a text on the canvas).
+  bool typing();
   void open();
   void updateActions();
   // Tells the editor whether the window can be seen (mapped, not minimised).
@@ -70,6 +79,8 @@ class MainWindow : public Gtk::ApplicationWindow {
   Gtk::Label toastLabel_;
   PropertiesPanel properties_;
   Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+  // The commands of the table that the window carries out itself.
+  std::map<std::string, std::function<void()>> windowCommands_;
 };
 
 }  // namespace vexa

@@ -2,6 +2,7 @@
 
 #include "base/js.h"
 #include "document/document.h"
+#include "editor/commands/commands.h"
 
 namespace vexa {
 
@@ -109,10 +110,9 @@ Gtk::Entry* PropertiesPanel::addField(Gtk::Grid& grid, int row, int column, cons
 
 void PropertiesPanel::apply(const Field& field) {
   if (loading_ || shownUid_.empty()) return;
-  const Tab& tab = editor_.active();
-  auto found = locateNode(tab.doc, shownUid_);
+  auto found = locateNode(editor_.active().doc, shownUid_);
   if (!found) return;
-  const Value& node = found->found.node;
+  const Value node = found->found.node;
   std::string text = field.entry->get_text();
   Value value;
   if (field.numeric) {
@@ -123,23 +123,18 @@ void PropertiesPanel::apply(const Field& field) {
       field.entry->set_text(shown(node[field.key]));  // not a number: put the value back
       return;
     }
-    if (field.key == "opacity") n = std::clamp(n, 0.0, 1.0);
-    if ((field.key == "width" || field.key == "height" || field.key == "fontSize") && n < 0) n = 0;
     value = n;
   } else {
     if (text == shown(node[field.key])) return;
     value = text;
-    if (text.empty() && field.key != "content") value = Value();  // an empty field removes it
   }
   if (node[field.key] == value) return;
-  if (field.key == "content" && node["spans"].isArray()) {
-    // The runs must add up to the content; edited whole, they go.
-    editor_.commit(updateNode(tab.doc, shownUid_, [&](const Value& n) {
-      return n.with("content", value).without("spans");
-    }));
-    return;
-  }
-  editor_.commit(updateNode(tab.doc, shownUid_, Value::object({{field.key, value}})));
+  commands::dispatch(
+      editor_, "set-property",
+      Value::object({{"key", field.key}, {"value", value}, {"layers", Value::array({shownUid_})}}));
+  // What the layer holds now (a value held to its range shows as held).
+  if (auto now = locateNode(editor_.active().doc, shownUid_))
+    field.entry->set_text(shown(now->found.node[field.key]));
 }
 
 void PropertiesPanel::refresh() {

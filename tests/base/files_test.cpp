@@ -56,5 +56,42 @@ TEST(WriteAtomically, UsualWritesKeepTheReplacedFilesMode) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(CleanFileName, MakesANameFitForAFile) {
+  using files::cleanFileName;
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Home screen", "Home screen"},
+      {"Home / Screen", "Home - Screen"},
+      {"a/b\\c:d", "a-b-c-d"},
+      {"a:b*c?d\"e<f>g|h\\i", "a-b-c-d-e-f-g-h-i"},
+      {"a//b", "a-b"},
+      {"what?*<>|\"", "what"},
+      {"  spaced   out\t\tname  ", "spaced out-name"},
+      {"tab\there  and\n\nlines", "tab-here and-lines"},
+      {"a \t b", "a - b"},
+      {"...dots and dashes---", "dots and dashes"},
+      {"  ..--Name--..  ", "Name"},
+      {"-.- x -.-", "x"},
+      {"", ""},
+      {"///", ""},
+      {"a\x01\x02"
+       "b",
+       "a-b"},
+      {"del\x7f", "del"},
+      {"non\u00a0breaking", "non breaking"},
+      {"ideographic\u3000space", "ideographic space"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cleanFileName(c.in), c.out) << c.in;
+  EXPECT_EQ(cleanFileName("...", "layer"), "layer");
+  EXPECT_EQ(cleanFileName("", "Untitled"), "Untitled");
+  EXPECT_EQ(cleanFileName("Name", "layer"), "Name");
+  EXPECT_EQ(cleanFileName(std::string(300, 'x')).size(), 120u);
+  // A cut that would end in a space does not leave it there.
+  std::string cutAtSpace = std::string(119, 'y') + " tail";
+  EXPECT_EQ(cleanFileName(cutAtSpace), std::string(119, 'y'));
+}
+
 }  // namespace
 }  // namespace vexa

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "base/files.h"
 #include "base/js.h"
 #include "document/document.h"
 #include "document/vexa_file/vexa_file.h"
@@ -300,7 +301,7 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
   std::string stem = std::filesystem::path(input).stem().string();
   auto nameOf = [](const Value& node) {
     std::string name = node["name"].asString();
-    return exporting::cleanFileName(name.empty() ? node["type"].asString() : name, "layer");
+    return files::cleanFileName(name.empty() ? node["type"].asString() : name, "layer");
   };
 
   auto write = [&](const std::string& name, const std::string& bytes) -> bool {
@@ -318,7 +319,7 @@ int runExportTool(const std::vector<std::string>& rawArgs) {
     std::vector<std::string> keys;
     for (const auto& t : targets) keys.push_back(t.uid);
     std::string title =
-        targets.size() == 1 ? nameOf(targets[0].node) : exporting::cleanFileName(stem, "Untitled");
+        targets.size() == 1 ? nameOf(targets[0].node) : files::cleanFileName(stem, "Untitled");
     auto pdf = exporting::exportPdf(renderer, keys, title, load);
     if (!pdf.ok()) return refuse(pdf.error());
     return write(title + ".pdf", *pdf) ? 0 : 1;

@@ -1,6 +1,7 @@
 // Tabs, the undo history, pages, views and theme memory of the editor.
 #include <algorithm>
 
+#include "base/files.h"
 #include "base/js.h"
 #include "document/document.h"
 #include "editor/shell/editor_impl.h"
@@ -329,14 +330,15 @@ bool Editor::activateByReference(std::string_view reference) {
 // ---------------------------------------------------------------------------
 // Changes and the undo history
 
-void Editor::commit(Value doc) {
+void Editor::commit(Value doc, std::string label,
+                    std::optional<std::vector<std::string>> selection) {
   Tab& tab = activeTab();
   const auto& last = impl_->lastCommit;
   bool sameRun = last && last->tabId == tab.id && last->version == tab.version;
   bool join = sameRun && ((impl_->inGesture && last->gesture == impl_->gestureSerial) ||
                           (impl_->groupDepth > 0 && last->group == impl_->groupSerial));
   if (!join) {
-    tab.past.push_back({tab.doc, tab.selection});
+    tab.past.push_back({tab.doc, tab.selection, std::move(label)});
     capFront(tab.past);
   }
   tab.future.clear();
@@ -344,8 +346,9 @@ void Editor::commit(Value doc) {
   tab.dirty = true;
   ++tab.version;
   std::vector<std::string> kept;
-  for (const std::string& ref : tab.selection)
-    if (referenceExists(tab, ref)) kept.push_back(ref);
+  for (const std::string& ref : selection ? *selection : tab.selection)
+    if (referenceExists(tab, ref) && std::find(kept.begin(), kept.end(), ref) == kept.end())
+      kept.push_back(ref);
   tab.selection = std::move(kept);
   impl_->lastCommit =
       Impl::LastCommit{tab.id, tab.version, impl_->inGesture ? impl_->gestureSerial : 0,
@@ -382,13 +385,15 @@ Value keepReviews(const Value& restored, const Value& current) {
 
 }  // namespace
 
-bool Editor::undo() {
+bool Editor::travel(std::deque<UndoStep> Tab::*from, std::deque<UndoStep> Tab::*to) {
   Tab& tab = activeTab();
-  if (tab.past.empty()) return false;
-  UndoStep step = std::move(tab.past.back());
-  tab.past.pop_back();
-  tab.future.push_back({tab.doc, tab.selection});
-  capFront(tab.future);
+  std::deque<UndoStep>& source = tab.*from;
+  if (source.empty()) return false;
+  UndoStep step = std::move(source.back());
+  source.pop_back();
+  // The step keeps its label on the other stack: redoing it does the same change.
+  (tab.*to).push_back({tab.doc, tab.selection, step.label});
+  capFront(tab.*to);
   tab.doc = keepReviews(step.doc, tab.doc);
   tab.selection = std::move(step.selection);
   tab.dirty = true;
@@ -398,20 +403,20 @@ bool Editor::undo() {
   return true;
 }
 
+bool Editor::undo() {
+  return travel(&Tab::past, &Tab::future);
+}
+
 bool Editor::redo() {
-  Tab& tab = activeTab();
-  if (tab.future.empty()) return false;
-  UndoStep step = std::move(tab.future.back());
-  tab.future.pop_back();
-  tab.past.push_back({tab.doc, tab.selection});
-  capFront(tab.past);
-  tab.doc = keepReviews(step.doc, tab.doc);
-  tab.selection = std::move(step.selection);
-  tab.dirty = true;
-  ++tab.version;
-  impl_->lastCommit.reset();
-  afterChange();
-  return true;
+  return travel(&Tab::future, &Tab::past);
+}
+
+std::string Editor::undoLabel() const {
+  return active().past.empty() ? std::string() : active().past.back().label;
+}
+
+std::string Editor::redoLabel() const {
+  return active().future.empty() ? std::string() : active().future.back().label;
 }
 
 void Editor::select(std::vector<std::string> references) {
@@ -559,7 +564,7 @@ bool Editor::renameDocument(const std::string& wanted) {
     afterChange();
     return true;
   }
-  std::string cleaned = cleanFileName(wanted);
+  std::string cleaned = files::cleanFileName(wanted);
   std::string oldPath = *tab.filePath;
   std::string oldName = fileNameOf(oldPath);
   std::size_t dot = oldName.find_last_of('.');

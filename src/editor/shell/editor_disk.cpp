@@ -260,7 +260,7 @@ void Editor::reloadFromDisk() {
   if (services_.history) services_.history->recordVersion(path, tab.doc, tab.libraries.get());
   // A reload is its own undo step, never part of a gesture or group.
   impl_->lastCommit.reset();
-  commit(loaded->doc);
+  commit(loaded->doc, "Reload from Disk");
   if (Tab* reloaded = tabById(tabId)) reloaded->libraries = loaded->libraries;
   rememberDisk(path, *bytes);
   markSaved(tabId, path);

@@ -192,8 +192,4 @@ void FrontEnd::receive(const Value& file) {
   if (fileHandler_) fileHandler_(file);
 }
 
-std::string FrontEnd::windowTitle(const std::string& documentName, bool dirty) {
-  return vexa::windowTitle(documentName, dirty);
-}
-
 }  // namespace vexa

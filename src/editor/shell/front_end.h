@@ -92,9 +92,6 @@ class FrontEnd {
   // The bridge methods the front end answers; features add theirs here.
   tools::BridgeMethods& bridgeMethods() { return bridgeMethods_; }
 
-  // "<name> — Vexa", with " •" after the name while dirty.
-  static std::string windowTitle(const std::string& documentName, bool dirty);
-
  private:
   void receive(const Value& file);
   void answerBridge(const Value& request);

@@ -29,32 +29,6 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
                              suffix.size()) == 0;
 }
 
-bool isPathCharacter(unsigned char c) {
-  return c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-         c == '<' || c == '>' || c == '|';
-}
-
-// White space as a JavaScript \s sees it, for the characters names carry.
-std::size_t whiteSpaceAt(std::string_view s, std::size_t i) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') return 1;
-  gunichar ch = g_utf8_get_char_validated(s.data() + i, static_cast<gssize>(s.size() - i));
-  if (ch == static_cast<gunichar>(-1) || ch == static_cast<gunichar>(-2)) return 0;
-  if (ch == 0xA0 || ch == 0xFEFF || ch == 0x1680 || (ch >= 0x2000 && ch <= 0x200A) ||
-      ch == 0x2028 || ch == 0x2029 || ch == 0x202F || ch == 0x205F || ch == 0x3000)
-    return static_cast<std::size_t>(g_utf8_skip[c]);
-  return 0;
-}
-
-std::string trimEnds(std::string s) {
-  auto trimmed = [](char c) { return c == ' ' || c == '.' || c == '-'; };
-  std::size_t start = 0;
-  while (start < s.size() && trimmed(s[start])) ++start;
-  std::size_t end = s.size();
-  while (end > start && trimmed(s[end - 1])) --end;
-  return s.substr(start, end - start);
-}
-
 }  // namespace
 
 std::string fileSignature(std::string_view bytes) {
@@ -69,30 +43,6 @@ std::string fileSignature(std::string_view bytes) {
 
 std::string windowTitle(const std::string& documentName, bool dirty) {
   return documentName + (dirty ? " •" : "") + " — Vexa";
-}
-
-std::string cleanFileName(std::string_view name) {
-  std::string dashed;
-  for (std::size_t i = 0; i < name.size();) {
-    if (isPathCharacter(static_cast<unsigned char>(name[i]))) {
-      while (i < name.size() && isPathCharacter(static_cast<unsigned char>(name[i]))) ++i;
-      dashed.push_back('-');
-      continue;
-    }
-    dashed.push_back(name[i++]);
-  }
-  std::string spaced;
-  for (std::size_t i = 0; i < dashed.size();) {
-    if (std::size_t n = whiteSpaceAt(dashed, i)) {
-      while (i < dashed.size() && (n = whiteSpaceAt(dashed, i))) i += n;
-      spaced.push_back(' ');
-      continue;
-    }
-    spaced.push_back(dashed[i++]);
-  }
-  // Cut after trimming, and trim once more so that the cut never leaves a
-  // name ending in a space or a dot, which some file systems refuse.
-  return trimEnds(js::cut(trimEnds(spaced), 120));
 }
 
 std::string fileNameOf(std::string_view path) {

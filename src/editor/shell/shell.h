@@ -154,6 +154,7 @@ inline constexpr double kMaxZoom = 64;
 struct UndoStep {
   Value doc;
   std::vector<std::string> selection;  // the selection when this document was left
+  std::string label;                   // what the change that left it did ("Move", "Delete")
 };
 
 inline constexpr std::size_t kUndoLimit = 100;
@@ -213,9 +214,6 @@ struct DiskRecord {
 std::string fileSignature(std::string_view bytes);
 // "<name> — Vexa", with " •" after the name while dirty.
 std::string windowTitle(const std::string& documentName, bool dirty);
-// A name made safe for a file name (runs of path and control characters become
-// "-", white space one space, ends trimmed, at most 120 characters).
-std::string cleanFileName(std::string_view name);
 // The last part of a path, split at slashes or backslashes.
 std::string fileNameOf(std::string_view path);
 // The name a file gives its tab: the file name without ".vexa".
@@ -303,8 +301,12 @@ class Editor {
 
   // --- Changes to the active document
   // One undo step, or part of the previous one inside a pointer gesture or a
-  // group.
-  void commit(Value doc);
+  // group (the step keeps its first label). `label` names the change for the
+  // undo history ("Move", "Delete"); `selection`, when given, becomes the
+  // selection (references that do not exist are dropped), else the selection
+  // keeps what still exists.
+  void commit(Value doc, std::string label = {},
+              std::optional<std::vector<std::string>> selection = std::nullopt);
   void beginGesture();
   void endGesture();
   void beginGroup();
@@ -313,6 +315,9 @@ class Editor {
   bool redo();
   bool canUndo() const { return !active().past.empty(); }
   bool canRedo() const { return !active().future.empty(); }
+  // The labels of the steps undo and redo would take back ("" when none or unnamed).
+  std::string undoLabel() const;
+  std::string redoLabel() const;
 
   void select(std::vector<std::string> references);
   void setPage(std::string_view pageId);
@@ -407,6 +412,8 @@ class Editor {
   // None when opened, else why not.
   std::optional<std::string> openDesignBytes(const std::string& path, std::string_view bytes);
   bool askAndSave(Tab& tab);
+  // Undo and redo: the top of `from` becomes the document, the document goes on `to`.
+  bool travel(std::deque<UndoStep> Tab::*from, std::deque<UndoStep> Tab::*to);
 
   ShellServices services_;
   std::vector<Tab> tabs_;

@@ -165,38 +165,6 @@ Result<std::string> documentThumbnail(render::Renderer& renderer, const Value& d
   return renderer.renderImage(*rect, scale, render::ImageFormat::Png, 1, &only);
 }
 
-std::string cleanFileName(const std::string& name, const std::string& fallback) {
-  std::string out;
-  bool inBad = false, inSpace = false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    bool bad = c < 0x20 || c == 0x7f || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' ||
-               c == '"' || c == '<' || c == '>' || c == '|';
-    bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    // Line and tab characters are both control characters and white space:
-    // as in the browser's rules, the control-character rule comes first.
-    if (bad) {
-      if (!inBad) out.push_back('-');
-      inBad = true, inSpace = false;
-      continue;
-    }
-    inBad = false;
-    if (space) {
-      if (!inSpace) out.push_back(' ');
-      inSpace = true;
-      continue;
-    }
-    inSpace = false;
-    out.push_back(static_cast<char>(c));
-  }
-  auto trimmable = [](char c) { return c == ' ' || c == '.' || c == '-'; };
-  std::size_t b = 0, e = out.size();
-  while (b < e && trimmable(out[b])) ++b;
-  while (e > b && trimmable(out[e - 1])) --e;
-  out = js::cut(out.substr(b, e - b), 120);
-  return out.empty() ? fallback : out;
-}
-
 std::vector<std::string> uniqueNames(const std::vector<std::string>& names) {
   std::vector<std::string> out;
   std::set<std::string> taken;

@@ -64,11 +64,6 @@ Result<std::string> documentThumbnail(render::Renderer& renderer, const Value& d
                                       const Libraries& libraries, const Value& theme,
                                       int size = 480, const MediaLoader& load = {});
 
-// A layer's or document's name made fit for a file name: runs of \ / : * ? " < >
-// | and control characters become "-", white space runs one space, spaces,
-// full stops and hyphens trimmed from both ends, at most 120 characters;
-// `fallback` when nothing is left.
-std::string cleanFileName(const std::string& name, const std::string& fallback);
 // Names made unique within one export: repeats get " 2", " 3", …
 std::vector<std::string> uniqueNames(const std::vector<std::string>& names);
 

@@ -76,8 +76,7 @@ const char* encodeFormatName(EncodeFormat format) {
 }
 
 Result<std::string> encodeImage(cairo_surface_t* image, EncodeFormat format, double quality) {
-  std::string failure =
-      std::string("This webview cannot make ") + encodeFormatName(format) + " images";
+  std::string failure = std::string("Vexa cannot make ") + encodeFormatName(format) + " images";
   if (!image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) return fail(failure);
   int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
   if (w <= 0 || h <= 0) return fail(failure);

@@ -46,7 +46,7 @@ const char* encodeFormatName(EncodeFormat format);  // "PNG", "JPEG", "WEBP"
 
 // An ARGB32 premultiplied surface as file bytes. `quality` 0..1 (JPEG and WebP;
 // values above 1 are read as percentages). JPEG has no transparency: the
-// picture is laid on white. Fails with "This webview cannot make <FORMAT>
+// picture is laid on white. Fails with "Vexa cannot make <FORMAT>
 // images" when the encoder refuses.
 Result<std::string> encodeImage(cairo_surface_t* image, EncodeFormat format, double quality = 0.92);
 

@@ -55,32 +55,6 @@ TEST(ReportLog, OpeningADesignFileLogsItsNotes) {
   EXPECT_EQ(logged[1], loaded->report[0]);
 }
 
-TEST(CleanFileName, MakesANameSafeForAFile) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Home screen", "Home screen"},
-      {"a/b\\c:d", "a-b-c-d"},
-      {"what?*<>|\"", "what"},
-      {"  spaced   out\t\tname  ", "spaced out-name"},
-      {"...dots and dashes---", "dots and dashes"},
-      {"-.- x -.-", "x"},
-      {"", ""},
-      {"///", ""},
-      {"a\x01\x02"
-       "b",
-       "a-b"},
-      {"non\u00a0breaking", "non breaking"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cleanFileName(c.in), c.out) << c.in;
-  std::string longName(300, 'x');
-  EXPECT_EQ(cleanFileName(longName).size(), 120u);
-  // A cut that would end in a space does not leave it there.
-  std::string cutAtSpace = std::string(119, 'y') + " tail";
-  EXPECT_EQ(cleanFileName(cutAtSpace), std::string(119, 'y'));
-}
-
 TEST(Names, ComeFromTheFileName) {
   EXPECT_EQ(fileNameOf("/home/me/app.vexa"), "app.vexa");
   EXPECT_EQ(fileNameOf("C:\\Users\\me\\app.vexa"), "app.vexa");

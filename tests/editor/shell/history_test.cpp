@@ -53,6 +53,40 @@ TEST(History, ADragIsOneStep) {
   EXPECT_EQ(xOf(*w.editor), 40);
 }
 
+TEST(History, StepsKeepTheLabelOfTheirChangeBothWays) {
+  ShellWorld w;
+  Value doc = docWith({"aaaaaaaa00000001"});
+  EXPECT_EQ(w.editor->undoLabel(), "");
+  w.editor->commit(withX(doc, 1), "Nudge");
+  w.editor->beginGesture();
+  w.editor->commit(withX(doc, 2), "Move");
+  w.editor->commit(withX(doc, 3), "Resize");  // joins the step, which keeps its first label
+  w.editor->endGesture();
+  EXPECT_EQ(w.editor->undoLabel(), "Move");
+  w.editor->undo();
+  EXPECT_EQ(w.editor->undoLabel(), "Nudge");
+  EXPECT_EQ(w.editor->redoLabel(), "Move");
+  w.editor->undo();
+  EXPECT_EQ(w.editor->redoLabel(), "Nudge");
+  w.editor->redo();
+  w.editor->redo();
+  EXPECT_EQ(xOf(*w.editor), 3);
+  EXPECT_EQ(w.editor->undoLabel(), "Move");
+  EXPECT_EQ(w.editor->redoLabel(), "");
+}
+
+TEST(History, ACommitMaySetTheSelection) {
+  ShellWorld w;
+  Value doc = docWith({"aaaaaaaa00000001", "aaaaaaaa00000002"});
+  w.editor->commit(doc);
+  w.editor->select({"aaaaaaaa00000001"});
+  w.editor->commit(withX(doc, 4), "Duplicate",
+                   std::vector<std::string>{"aaaaaaaa00000002", "gone", "aaaaaaaa00000002"});
+  EXPECT_EQ(w.editor->active().selection, std::vector<std::string>{"aaaaaaaa00000002"});
+  w.editor->undo();
+  EXPECT_EQ(w.editor->active().selection, std::vector<std::string>{"aaaaaaaa00000001"});
+}
+
 TEST(History, AnExplicitGroupIsOneStepAndAnUndoInsideBreaksIt) {
   ShellWorld w;
   Value doc = docWith({"aaaaaaaa00000001"});

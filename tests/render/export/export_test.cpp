@@ -130,21 +130,7 @@ TEST(Thumbnail, DrawsTheFirstVisibleLayerAtTheOriginAndRestoresTheScene) {
   EXPECT_EQ(r.rootCount(), 1u);
 }
 
-TEST(FileNames, CleanedAsTheEditorCleansThem) {
-  struct Case {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"Home / Screen", "Home - Screen"},
-      {"a:b*c?d\"e<f>g|h\\i", "a-b-c-d-e-f-g-h-i"},
-      {"  ..--Name--..  ", "Name"},
-      {"tab\there  and\n\nlines", "tab-here and-lines"},
-      {"a//b", "a-b"},
-      {"...", "layer"},
-      {"", "layer"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cleanFileName(c.in, "layer"), c.out) << c.in;
-  EXPECT_EQ(cleanFileName(std::string(200, 'x'), "layer").size(), 120u);
+TEST(FileNames, RepeatsGetANumber) {
   EXPECT_EQ(uniqueNames({"A", "B", "A", "A", "A 2"}),
             (std::vector<std::string>{"A", "B", "A 2", "A 3", "A 2 2"}));
 }

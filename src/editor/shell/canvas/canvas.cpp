@@ -59,20 +59,6 @@ std::optional<std::string> pickFromChain(const PickInput& input) {
   return chain.front();
 }
 
-bool movableByDrag(const Value& document, const std::string& reference) {
-  if (reference.find('/') != std::string::npos) return false;  // inside an instance
-  auto found = locateNode(document, reference);
-  if (!found || found->list != NodeList::Children) return false;
-  const Value& node = found->found.node;
-  for (const char* axis : {"x", "y"})
-    if (node.has(axis) && !node[axis].isNumber()) return false;  // bound to a variable
-  const Value& parent = found->found.parent;
-  if (!parent.isObject()) return true;                    // top level
-  if (parent["type"].asString() != "frame") return true;  // a group places its children freely
-  if (parent["layout"].asString() == "none") return true;
-  return node["absolute"].isBool() && node["absolute"].asBool();
-}
-
 View shownView(const View& view, double dpr) {
   if (!(dpr > 0)) dpr = 1;
   View shown = view;
@@ -224,6 +210,13 @@ std::optional<Rect> Canvas::boxOf(const std::string& key) const {
   auto it = all.find(key);
   if (it == all.end()) return std::nullopt;
   return it->second;
+}
+
+std::optional<Rect> Canvas::boxOfReference(const std::string& reference) const {
+  if (reference.find('/') == std::string::npos) return boxOf(reference);
+  auto key = renderKeyOf(doc_, librariesOf(libraries_), reference);
+  if (!key) return std::nullopt;
+  return boxOf(*key);
 }
 
 std::optional<Quad> Canvas::quadOf(const std::string& reference, const View& view) const {

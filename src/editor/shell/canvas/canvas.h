@@ -63,12 +63,6 @@ struct PickInput {
 };
 std::optional<std::string> pickFromChain(const PickInput& input);
 
-// Whether dragging moves a layer by its x and y: top-level layers, children
-// of groups and of frames placed freely, and absolutely placed children.
-// Layers inside instances, placed by automatic layout or with a position bound
-// to a variable do not move.
-bool movableByDrag(const Value& document, const std::string& reference);
-
 // The view as drawn: the pan moved to whole device pixels, so that a layer on
 // whole pixels at a whole zoom has sharp edges, as in an exported picture.
 View shownView(const View& view, double dpr);
@@ -113,6 +107,8 @@ class Canvas {
                                   const std::vector<std::string>& selection, bool deeper) const;
   // A layer's laid-out box, by its renderer key (uid, or a uid chain into an instance).
   std::optional<Rect> boxOf(const std::string& key) const;
+  // The same by selection reference (uid, or a uid path into an instance).
+  std::optional<Rect> boxOfReference(const std::string& reference) const;
   // The corners on screen of the layer a selection reference names.
   std::optional<Quad> quadOf(const std::string& reference, const View& view) const;
   // Everything on the page.

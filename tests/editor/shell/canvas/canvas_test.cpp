@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/vexa_file/vexa_file.h"
 #include "document/xml/design_xml.h"
+#include "editor/commands/edits.h"
 #include "editor/shell/canvas/canvas.h"
 #include "editor/shell/front_end.h"
 #include "render/scene/scene.h"
@@ -93,35 +94,6 @@ TEST(CanvasRules, PickFromChain) {
   for (const auto& c : cases)
     EXPECT_EQ(canvas::pickFromChain({c.chain, c.selection, c.deeper}), c.expect)
         << c.selection.size() << " selected, deeper " << c.deeper;
-}
-
-TEST(CanvasRules, WhatDraggingMoves) {
-  Value doc = parse(R"J({"version":"3.0","variables":{"x":{"type":"number","value":4}},"children":[
-    {"uid":"bb00000000000001","type":"frame","layout":"vertical","children":[
-      {"uid":"bb00000000000011","type":"rectangle","width":10,"height":10},
-      {"uid":"bb00000000000012","type":"rectangle","width":10,"height":10,"absolute":true}]},
-    {"uid":"bb00000000000002","type":"frame","layout":"none","children":[
-      {"uid":"bb00000000000021","type":"rectangle","x":"$x","y":3,"width":10,"height":10},
-      {"uid":"bb00000000000022","type":"rectangle","x":1,"y":3,"width":10,"height":10}]},
-    {"uid":"bb00000000000003","type":"group","children":[
-      {"uid":"bb00000000000031","type":"ellipse","x":1,"y":2,"width":10,"height":10}]}],
-    "components":[{"uid":"bb00000000000004","type":"frame","layout":"none","component":true,"children":[
-      {"uid":"bb00000000000041","type":"rectangle","x":1,"y":2,"width":10,"height":10}]}]})J");
-  struct Case {
-    const char* ref;
-    bool movable;
-  } cases[] = {
-      {"bb00000000000001", true},                    // a top-level layer
-      {"bb00000000000011", false},                   // placed by automatic layout
-      {"bb00000000000012", true},                    // absolute inside automatic layout
-      {"bb00000000000021", false},                   // x bound to a variable
-      {"bb00000000000022", true},                    // a frame placing freely
-      {"bb00000000000031", true},                    // inside a group
-      {"bb00000000000041", false},                   // inside a component definition
-      {"bb00000000000001/bb00000000000011", false},  // inside an instance
-      {"nothing", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(canvas::movableByDrag(doc, c.ref), c.movable) << c.ref;
 }
 
 TEST(CanvasRules, TheShownViewSitsOnWholeDevicePixels) {
@@ -333,7 +305,7 @@ TEST(Canvas, PicksAndOutlinesLayersInsideInstances) {
   EXPECT_NEAR((*fillQuad)[2].y, 50 * 2, 1e-6);
   EXPECT_FALSE(c.quadOf(card + "/nothing", view));
   // What an instance shows follows its component: it is not dragged on its own.
-  EXPECT_FALSE(canvas::movableByDrag(tab.doc, swatch));
+  EXPECT_FALSE(edits::movableByPosition(tab.doc, swatch));
 }
 
 TEST(Canvas, ReadsThePicturesThePaintAskedFor) {
