@@ -7,11 +7,21 @@ namespace vexa {
 
 std::string accelerator(const std::string& key) {
   static const std::map<std::string, std::string> names = {
-      {"=", "equal"},       {"+", "plus"},         {"-", "minus"},
-      {"[", "bracketleft"}, {"]", "bracketright"}, {"Enter", "Return"},
-      {"Backspace", "BackSpace"}, {"Space", "space"}, {"/", "slash"},
-      {"\\", "backslash"},  {",", "comma"},        {".", "period"},
-      {";", "semicolon"},   {"'", "apostrophe"},   {"`", "grave"},
+      {"=", "equal"},
+      {"+", "plus"},
+      {"-", "minus"},
+      {"[", "bracketleft"},
+      {"]", "bracketright"},
+      {"Enter", "Return"},
+      {"Backspace", "BackSpace"},
+      {"Space", "space"},
+      {"/", "slash"},
+      {"\\", "backslash"},
+      {",", "comma"},
+      {".", "period"},
+      {";", "semicolon"},
+      {"'", "apostrophe"},
+      {"`", "grave"},
   };
   std::string rest = key, modifiers;
   bool shift = false;
@@ -36,7 +46,8 @@ std::string accelerator(const std::string& key) {
   if (shift) modifiers += "<Shift>";
   if (auto it = names.find(rest); it != names.end()) return modifiers + it->second;
   if (rest.size() == 1)
-    return modifiers + std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0]))));
+    return modifiers +
+           std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0]))));
   return modifiers + rest;
 }
 

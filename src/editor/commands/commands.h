@@ -36,11 +36,11 @@ using edits::BoxOf;
 
 // What a command reads.
 struct State {
-  const Tab& tab;             // the active tab: document, selection, libraries, theme
-  std::string page = {};      // the page on show
-  BoxOf boxOf = {};           // where the canvas laid layers out (may be empty)
-  std::size_t tabCount = 1;   // open tabs
-  std::size_t closedTabs = 0; // tabs that can be reopened
+  const Tab& tab;              // the active tab: document, selection, libraries, theme
+  std::string page = {};       // the page on show
+  BoxOf boxOf = {};            // where the canvas laid layers out (may be empty)
+  std::size_t tabCount = 1;    // open tabs
+  std::size_t closedTabs = 0;  // tabs that can be reopened
 };
 
 // What an edit gives: the next document, the selection after it and the
@@ -68,9 +68,9 @@ struct Command {
   // It may ask the person something (a dialog): run it after the key or
   // click that asked for it has been handled.
   bool asks = false;
-  std::function<bool(const State&)> enabled = {};  // none: always
+  std::function<bool(const State&)> enabled = {};                    // none: always
   std::function<Change(const State&, const Value& args)> edit = {};  // a document edit
-  std::function<void(Editor&, const Value& args)> run = {};  // an editor operation
+  std::function<void(Editor&, const Value& args)> run = {};          // an editor operation
 };
 
 // Every command, in menu order.

@@ -31,8 +31,8 @@ Value tidyPropertyValue(std::string_view key, Value value) {
   double n = value.asNumber();
   if (!std::isfinite(n)) return Value();
   if (key == "opacity") return std::clamp(n, 0.0, 1.0);
-  if (isOneOf(key, {"width", "height", "minWidth", "maxWidth", "minHeight", "maxHeight",
-                    "fontSize", "strokeWidth", "lineHeight"}))
+  if (isOneOf(key, {"width", "height", "minWidth", "maxWidth", "minHeight", "maxHeight", "fontSize",
+                    "strokeWidth", "lineHeight"}))
     return std::max(n, 0.0);
   return value;
 }
@@ -70,7 +70,9 @@ bool movableByPosition(const Value& document, std::string_view reference) {
 
 Value moveBy(const Value& document, const std::vector<std::string>& references, double dx,
              double dy, Rounding rounding) {
-  auto place = [rounding](double v) { return rounding == Rounding::WholePixels ? std::round(v) : v; };
+  auto place = [rounding](double v) {
+    return rounding == Rounding::WholePixels ? std::round(v) : v;
+  };
   Value doc = document;
   for (const std::string& reference : references) {
     if (!movableByPosition(doc, reference)) continue;

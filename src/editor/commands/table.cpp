@@ -37,8 +37,8 @@ Change same(const State& state) {
 
 Change moveSelection(const State& state, double dx, double dy, edits::Rounding rounding,
                      const char* label) {
-  return {edits::moveBy(state.tab.doc, state.tab.selection, dx, dy, rounding),
-          state.tab.selection, label};
+  return {edits::moveBy(state.tab.doc, state.tab.selection, dx, dy, rounding), state.tab.selection,
+          label};
 }
 
 bool anyMovable(const State& state) {

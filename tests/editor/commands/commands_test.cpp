@@ -33,9 +33,9 @@ constexpr const char* kScreen = R"J({"version":"3.0","children":[
 struct Row {
   const char* command;
   std::vector<std::string> selection;
-  const char* args;          // JSON
-  std::string layer;         // the layer looked at afterwards
-  const char* layerAfter;    // JSON of the layer after, or "gone"
+  const char* args;        // JSON
+  std::string layer;       // the layer looked at afterwards
+  const char* layerAfter;  // JSON of the layer after, or "gone"
   std::vector<std::string> selectionAfter;
   const char* label;
 };
@@ -44,30 +44,63 @@ TEST(CommandTable, EachEditFromStateAndArgumentsToDocumentSelectionAndLabel) {
   const std::string rect = "ff00000000000011", text = "ff00000000000012", home = "ff00000000000001";
   Row rows[] = {
       {"delete", {rect}, "{}", rect, "gone", {}, "Delete"},
-      {"nudge-right", {rect}, "{}", rect,
+      {"nudge-right",
+       {rect},
+       "{}",
+       rect,
        R"({"uid":"ff00000000000011","type":"rectangle","x":11,"y":20,"width":50,"height":40,"opacity":0.5})",
-       {rect}, "Nudge"},
-      {"nudge-up-10", {rect}, "{}", rect,
+       {rect},
+       "Nudge"},
+      {"nudge-up-10",
+       {rect},
+       "{}",
+       rect,
        R"({"uid":"ff00000000000011","type":"rectangle","x":10,"y":10,"width":50,"height":40,"opacity":0.5})",
-       {rect}, "Nudge"},
-      {"move", {rect}, R"({"dx":3.4,"dy":-2.6})", rect,
+       {rect},
+       "Nudge"},
+      {"move",
+       {rect},
+       R"({"dx":3.4,"dy":-2.6})",
+       rect,
        R"({"uid":"ff00000000000011","type":"rectangle","x":13,"y":17,"width":50,"height":40,"opacity":0.5})",
-       {rect}, "Move"},
-      {"set-property", {rect}, R"({"key":"opacity","value":7})", rect,
+       {rect},
+       "Move"},
+      {"set-property",
+       {rect},
+       R"({"key":"opacity","value":7})",
+       rect,
        R"({"uid":"ff00000000000011","type":"rectangle","x":10,"y":20,"width":50,"height":40,"opacity":1})",
-       {rect}, "Change opacity"},
-      {"set-property", {rect}, R"({"key":"width","value":-5})", rect,
+       {rect},
+       "Change opacity"},
+      {"set-property",
+       {rect},
+       R"({"key":"width","value":-5})",
+       rect,
        R"({"uid":"ff00000000000011","type":"rectangle","x":10,"y":20,"width":0,"height":40,"opacity":0.5})",
-       {rect}, "Change width"},
-      {"set-property", {rect}, R"({"key":"cornerRadius","value":8})", rect,
+       {rect},
+       "Change width"},
+      {"set-property",
+       {rect},
+       R"({"key":"cornerRadius","value":8})",
+       rect,
        R"({"uid":"ff00000000000011","type":"rectangle","x":10,"y":20,"width":50,"height":40,"opacity":0.5,"cornerRadius":8})",
-       {rect}, "Change corner radius"},
-      {"set-property", {text}, R"({"key":"content","value":"Bye"})", text,
-       R"({"uid":"ff00000000000012","type":"text","x":5,"y":5,"content":"Bye"})", {text},
+       {rect},
+       "Change corner radius"},
+      {"set-property",
+       {text},
+       R"({"key":"content","value":"Bye"})",
+       text,
+       R"({"uid":"ff00000000000012","type":"text","x":5,"y":5,"content":"Bye"})",
+       {text},
        "Change content"},
       // The layers named, not the selection; an empty name removes it.
-      {"set-property", {rect}, R"({"key":"name","value":"","layers":["ff00000000000001"]})", home,
-       nullptr, {rect}, "Rename"},
+      {"set-property",
+       {rect},
+       R"({"key":"name","value":"","layers":["ff00000000000001"]})",
+       home,
+       nullptr,
+       {rect},
+       "Rename"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.command) + " " + row.args);
@@ -107,7 +140,7 @@ TEST(CommandTable, WhenCommandsAreEnabled) {
       {"delete", {}, false},
       {"delete", {"ff00000000000011"}, true},
       {"delete", {"ff00000000000002/ff00000000000021"}, false},  // inside an instance
-      {"nudge-left", {"ff00000000000021"}, false},  // placed by automatic layout
+      {"nudge-left", {"ff00000000000021"}, false},               // placed by automatic layout
       {"nudge-left", {"ff00000000000021", "ff00000000000011"}, true},
       {"move", {}, false},
       {"undo", {}, false},
@@ -178,17 +211,17 @@ TEST_F(Dispatching, AnEditIsOneNamedUndoStep) {
 
 TEST_F(Dispatching, AnEditThatChangesNothingCommitsNothing) {
   editor().select({"ff00000000000011"});
-  EXPECT_TRUE(commands::dispatch(editor(), "set-property",
-                                 parse(R"({"key":"opacity","value":0.5})")));
+  EXPECT_TRUE(
+      commands::dispatch(editor(), "set-property", parse(R"({"key":"opacity","value":0.5})")));
   EXPECT_TRUE(editor().active().past.empty());
   EXPECT_FALSE(editor().active().dirty);
 }
 
 TEST_F(Dispatching, ARefusedEditIsShownAndChangesNothing) {
   std::uint64_t version = editor().active().version;
-  EXPECT_FALSE(commands::dispatch(
-      editor(), "set-property",
-      parse(R"({"key":"opacity","value":0.2,"layers":["nothing00000000x"]})")));
+  EXPECT_FALSE(
+      commands::dispatch(editor(), "set-property",
+                         parse(R"({"key":"opacity","value":0.2,"layers":["nothing00000000x"]})")));
   ASSERT_TRUE(editor().toast());
   EXPECT_EQ(editor().toast()->text, "No layer nothing00000000x in this document.");
   EXPECT_EQ(editor().active().version, version);

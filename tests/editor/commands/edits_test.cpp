@@ -54,11 +54,20 @@ TEST(Edits, PropertyValuesAreHeldToWhatTheyCanTake) {
     Value in;
     Value out;
   } cases[] = {
-      {"opacity", 1.5, 1},         {"opacity", -1, 0},          {"opacity", 0.25, 0.25},
-      {"width", -3, 0},            {"height", 12, 12},          {"minWidth", -1, 0},
-      {"fontSize", -14, 0},        {"strokeWidth", -2, 0},      {"x", -40, -40},
-      {"letterSpacing", -1, -1},   {"name", "", Value()},       {"content", "", ""},
-      {"fill", "#ff0000", "#ff0000"}, {"width", "fill", "fill"},
+      {"opacity", 1.5, 1},
+      {"opacity", -1, 0},
+      {"opacity", 0.25, 0.25},
+      {"width", -3, 0},
+      {"height", 12, 12},
+      {"minWidth", -1, 0},
+      {"fontSize", -14, 0},
+      {"strokeWidth", -2, 0},
+      {"x", -40, -40},
+      {"letterSpacing", -1, -1},
+      {"name", "", Value()},
+      {"content", "", ""},
+      {"fill", "#ff0000", "#ff0000"},
+      {"width", "fill", "fill"},
       {"opacity", std::numeric_limits<double>::infinity(), Value()},
   };
   for (const auto& c : cases)
