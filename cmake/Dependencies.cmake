@@ -24,3 +24,6 @@ function(vexa_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${T_PROPERTIES})
 endfunction()
+
+# The script engine of edit_design.
+pkg_check_modules(JSC IMPORTED_TARGET javascriptcoregtk-6.0)

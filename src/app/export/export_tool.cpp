@@ -71,49 +71,15 @@ struct Target {
   bool inComponents = false;
 };
 
-std::optional<Value> descendantById(const Value& node, const std::string& id) {
-  for (const Value& c : node["children"].asArray()) {
-    if (c["id"].asString() == id) return c;
-    if (auto found = descendantById(c, id)) return found;
-  }
-  return std::nullopt;
-}
-
-// A uid, a readable id of a top-level layer, or a readable path.
+// A uid, a readable id of a root or a readable path, as agents name layers.
 std::optional<Target> findTarget(const Value& doc, const std::string& ref) {
-  auto tops = [&](auto&& fn) -> std::optional<Target> {
-    for (bool components : {false, true})
-      for (const Value& top : doc[components ? "components" : "children"].asArray())
-        if (auto t = fn(top, components)) return t;
-    return std::nullopt;
-  };
-  // A uid anywhere.
-  if (auto found = tops([&](const Value& top, bool components) -> std::optional<Target> {
-        if (top["uid"].asString() == ref) return Target{ref, top, top, components};
-        if (auto f = findNode(Value::array({top}), ref))
-          return Target{ref, f->node, top, components};
-        return std::nullopt;
-      }))
-    return found;
-  std::size_t slash = ref.find('/');
-  std::string head = ref.substr(0, slash);
-  return tops([&](const Value& top, bool components) -> std::optional<Target> {
-    if (top["id"].asString() != head) return std::nullopt;
-    if (slash == std::string::npos) return Target{top["uid"].asString(), top, top, components};
-    Value node = top;
-    std::size_t start = slash + 1;
-    while (start <= ref.size()) {
-      std::size_t next = ref.find('/', start);
-      std::string part =
-          ref.substr(start, next == std::string::npos ? std::string::npos : next - start);
-      auto child = descendantById(node, part);
-      if (!child) return std::nullopt;
-      node = *child;
-      if (next == std::string::npos) break;
-      start = next + 1;
-    }
-    return Target{node["uid"].asString(), node, top, components};
-  });
+  auto found = resolveLayerReference(doc, Libraries{}, ref);
+  if (!found) return std::nullopt;
+  auto located = locateNode(doc, found->uid);
+  if (!located) return std::nullopt;
+  bool components = located->list == NodeList::Components;
+  Value top = doc[components ? "components" : "children"][located->found.positions.front()];
+  return Target{found->uid, found->node, top, components};
 }
 
 std::string percentDecode(const std::string& s) {

@@ -49,10 +49,27 @@ std::optional<Rect> layerExportRect(const render::Renderer& renderer, const std:
   return exportRect(*node, box);
 }
 
+// The union of the layers' export rectangles; none when none is drawn.
+static std::optional<Rect> unionRect(const render::Renderer& renderer,
+                              const std::vector<std::string>& keys) {
+  std::optional<Rect> all;
+  for (const auto& key : keys) {
+    auto rect = layerExportRect(renderer, key);
+    if (!rect || !(rect->width > 0) || !(rect->height > 0)) continue;
+    all = all ? all->united(*rect) : *rect;
+  }
+  return all;
+}
+
 Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string& key,
                                   const ImageOptions& options, const MediaLoader& load) {
-  auto rect = layerExportRect(renderer, key);
-  if (!rect || !(rect->width > 0) || !(rect->height > 0)) return fail(nothingToExport({key}));
+  return exportImage(renderer, std::vector<std::string>{key}, options, load);
+}
+
+Result<ExportedImage> exportImage(render::Renderer& renderer, const std::vector<std::string>& keys,
+                                  const ImageOptions& options, const MediaLoader& load) {
+  auto rect = unionRect(renderer, keys);
+  if (!rect) return fail(nothingToExport(keys));
   ExportedImage out;
   out.scale = options.scale;
   auto checked = checkExport(*rect, options.scale);
@@ -67,8 +84,8 @@ Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string&
     if (!checked.ok()) return fail(checked.error());
   }
   out.size = *checked;
-  preload(renderer, {key}, load);
-  std::set<std::string> only{key};
+  preload(renderer, keys, load);
+  std::set<std::string> only(keys.begin(), keys.end());
   auto bytes = renderer.renderImage(*rect, out.scale, options.format, options.quality, &only);
   if (!bytes.ok()) return fail(bytes.error());
   out.bytes = std::move(*bytes);
@@ -110,8 +127,14 @@ Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key
 
 Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::string& key,
                                       double requestedScale, const MediaLoader& load) {
-  auto rect = layerExportRect(renderer, key);
-  if (!rect || !(rect->width > 0) || !(rect->height > 0)) return fail(nothingToExport({key}));
+  return agentScreenshot(renderer, std::vector<std::string>{key}, requestedScale, load);
+}
+
+Result<ExportedImage> agentScreenshot(render::Renderer& renderer,
+                                      const std::vector<std::string>& keys, double requestedScale,
+                                      const MediaLoader& load) {
+  auto rect = unionRect(renderer, keys);
+  if (!rect) return fail(nothingToExport(keys));
   if (!std::isfinite(requestedScale) || !(requestedScale > 0))
     return fail("Export scale " + js::numberToString(requestedScale) +
                 " must be a number above 0 (1 = design size, 2 = retina).");
@@ -119,9 +142,11 @@ Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::str
   out.scale = fitScale(*rect, requestedScale, kScreenshotSide, kScreenshotPixels);
   out.fitted = out.scale < requestedScale;
   out.size = pixelSize(*rect, out.scale);
-  if (out.size.width <= 0 || out.size.height <= 0) return fail(nothingToExport({key}));
-  preload(renderer, {key}, load);
-  std::set<std::string> only{key};
+  // The general limits apply on top of the screenshot box.
+  if (out.size.width <= 0 || out.size.height <= 0 || !fitsLimits(out.size))
+    return fail(nothingToExport(keys));
+  preload(renderer, keys, load);
+  std::set<std::string> only(keys.begin(), keys.end());
   auto bytes = renderer.renderImage(*rect, out.scale, render::ImageFormat::Png, 1, &only);
   if (!bytes.ok()) return fail(bytes.error());
   out.bytes = std::move(*bytes);

@@ -46,6 +46,10 @@ struct ExportedImage {
 // ("Nothing to export: …" when it has no size or is not drawn).
 Result<ExportedImage> exportImage(render::Renderer& renderer, const std::string& key,
                                   const ImageOptions& options, const MediaLoader& load = {});
+// Several layers in one picture: the union of their rectangles, only they
+// drawn (the whole drawn page when given every root).
+Result<ExportedImage> exportImage(render::Renderer& renderer, const std::vector<std::string>& keys,
+                                  const ImageOptions& options, const MediaLoader& load = {});
 // One page per layer; "PDF export failed" when none of them is drawn.
 Result<std::string> exportPdf(render::Renderer& renderer, const std::vector<std::string>& keys,
                               const std::string& title, const MediaLoader& load = {});
@@ -55,6 +59,10 @@ Result<std::string> exportSvg(render::Renderer& renderer, const std::string& key
 
 // An agent's look at a layer: PNG fitted into 1568 px a side and 1,150,000 px.
 Result<ExportedImage> agentScreenshot(render::Renderer& renderer, const std::string& key,
+                                      double requestedScale = 2, const MediaLoader& load = {});
+// The same for several layers in one picture (the union of their rectangles).
+Result<ExportedImage> agentScreenshot(render::Renderer& renderer,
+                                      const std::vector<std::string>& keys,
                                       double requestedScale = 2, const MediaLoader& load = {});
 
 // The first visible top-level layer of the document's first page, alone at the

@@ -102,7 +102,10 @@ double fitScale(const Rect& rect, double requested, double longestSide, double m
     if (p.width <= longestSide && p.height <= longestSide &&
         static_cast<double>(p.width) * p.height <= maxPixels)
       break;
-    s *= 0.999;
+    // Each step lowers by 0.1 % and keeps four decimals, so that the scale
+    // reported is the one drawn.
+    double lowered = floorTo(s * 0.999, 0.0001);
+    s = lowered < s ? lowered : s - 0.0001;
   }
   return s;
 }

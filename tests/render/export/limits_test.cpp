@@ -124,8 +124,12 @@ TEST(FitScale, FitsTheAgentScreenshotBox) {
   } cases[] = {
       {{0, 0, 100, 100}, 1, 1},  // already fits
       // √(1,150,000 / 1,296,000) floored to 4 decimals is 0.9419, whose picture
-      // (1357 × 848) is 736 pixels too many: one 0.1 % step lower fits.
-      {{0, 0, 1440, 900}, 2, 0.9419 * 0.999},
+      // (1357 × 848) is 736 pixels too many: one 0.1 % step lower (kept to
+      // four decimals) fits.
+      {{0, 0, 1440, 900}, 2, 0.9409},
+      // The pixel budget binds before the side: 0.3574 gives 1073 × 1073, one
+      // step lower is 0.357 and 1071 × 1071.
+      {{0, 0, 3000, 3000}, 2, 0.357},
       {{0, 0, 3136, 100}, 1, 0.5},  // the longest side wins
       {{0, 0, 1440, 900}, 0.5, 0.5},
   };

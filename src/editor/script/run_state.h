@@ -1,0 +1,141 @@
+// The record of one run that the library functions read and write, and what
+// they are given of the editor. Private to the script module.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/value.h"
+#include "document/document.h"
+
+namespace vexa::script {
+
+// A change line: text around one layer, which the reply writes as the
+// layer's readable id and quoted name in the first 30 lines and as the bare
+// id after that.
+struct ChangeLine {
+  std::string before;
+  std::string full;  // `<readable id> "<name>"`, or "" for a line without a layer
+  std::string bare;  // the readable id
+  std::string after;
+  std::string text(bool first30) const { return before + (first30 ? full : bare) + after; }
+};
+
+struct Created {
+  std::string uid;
+  std::string name;  // the name, else the type
+  std::string type;
+};
+
+struct ExportRequest {
+  std::vector<std::string> ids;  // as given
+  std::vector<std::string> uids;  // resolved ("document" stays)
+  std::string format;
+  std::string outputPath;
+  double scale = 2;
+  double quality = 92;
+};
+
+// A layer's drawn box in world coordinates.
+struct Box {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+// The laid-out boxes of the working copy, computed when a function asks.
+class WorkingLayout {
+ public:
+  virtual ~WorkingLayout() = default;
+  // The drawn box of a layer (renderer key: uid, or uid chain into instances).
+  virtual std::optional<Box> box(const Value& document, const std::string& key) = 0;
+};
+
+struct RunState {
+  Value doc;  // the working copy
+  std::shared_ptr<const Libraries> libraries;
+  Value theme = Value::object({});  // the view's theme (axis -> value)
+  std::string pageOnShow;  // at the start of the run
+  std::string documentName;
+  bool saved = false;  // the document has a file
+  WorkingLayout* layout = nullptr;
+
+  std::vector<std::string> warnings;
+  std::vector<std::string> printed;
+  std::vector<Created> created;
+  std::vector<ChangeLine> changes;
+  std::vector<std::string> screenshots;  // resolved ids, in call order
+  std::vector<ExportRequest> exports;
+  std::set<std::string> read, changed;  // uids
+  std::size_t changeCount = 0;
+  bool somethingChanged = false;
+  bool themeSet = false;
+  std::optional<std::string> showPage;
+  // Overlaps already reported when a new top-level frame was placed.
+  std::set<std::string> overlapReported;
+
+  // The working copy with readable ids assigned, recomputed after changes.
+  const Value& named();
+  void setDoc(Value next);
+  const Libraries& libs() const;
+
+ private:
+  Value named_;
+  bool namedFresh_ = false;
+};
+
+// A library function: the run's record and its arguments (special values
+// decoded) in, its result (undefined for none) out; throws vexa::Error with
+// the message the script sees.
+using LibraryFunction = Value (*)(RunState& run, const Array& args);
+
+struct FunctionEntry {
+  const char* name;
+  LibraryFunction fn;  // null: not in this build yet
+};
+// The table, in Help's order.
+const std::vector<FunctionEntry>& functionTable();
+// Calls one function by name with its argument JSON, answering the engine's
+// JSON ({"v": …}, {} or {"e": message}).
+std::string callFunction(RunState& run, std::string_view name, std::string_view argsJson);
+
+// Helpers the families share (functions_common.cpp).
+namespace fn {
+
+// The argument JSON with tagged special values decoded (functions as the
+// marker `isFunction` recognises).
+Value decodeArgs(std::string_view json);
+bool isFunction(const Value& v);
+
+// Resolves a layer reference by the not-found rule; `what` names the role
+// ("Change target"). `allowDocument` lets "document" through.
+LayerReference resolve(RunState& run, const Value& reference, const std::string& what,
+                       bool allowDocument = false, bool allowLibrary = false,
+                       bool allowPanelOnly = false);
+// `<readable id> "<name>"` and the readable id of a layer in the working copy.
+std::string readableIdOf(RunState& run, const std::string& uid);
+std::string quotedName(const Value& node);
+std::string nameOrType(const Value& node);
+ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before,
+                     std::string after);
+void listCreated(RunState& run, const Value& node, bool subtree);
+
+}  // namespace fn
+
+}  // namespace vexa::script
+
+namespace vexa::script::intake {
+
+// The seam to the script data checks: layer data of Add made into a layer,
+// the properties of Change prepared for the layer they change, and the
+// checks of a commit. Warnings go to the run.
+Value takeIn(RunState& run, const Value& data);
+Value prepareChange(RunState& run, const Value& props, const Value& layer, std::string_view id);
+std::vector<std::string> commitChecks(const Value& before, const Value& after,
+                                      const Libraries& libraries);
+
+}  // namespace vexa::script::intake
