@@ -64,7 +64,7 @@ ORDER = [
 # Public headers beyond the one named after the folder.
 PUBLIC = {
     "base": {"error.h", "files.h", "js.h", "random.h", "value.h"},
-    "document": {"tokens.h", "prototype.h"},
+    "document": {"tokens.h", "prototype.h", "layer_references.h"},
     "document/xml": {"design_xml.h"},
     "render": {"renderer.h"},
     "render/draw": {"color.h", "layer.h", "painter.h"},
@@ -77,6 +77,7 @@ PUBLIC = {
     "app/export": {"export_tool.h"},
     "app/lint": {"lint_tool.h"},
     "app/code": {"code_tool.h"},
+    "app/run": {"run_tool.h"},
     "app": {"startup.h"},
 }
 

@@ -8,6 +8,7 @@
 #include "app/convert/convert_tool.h"
 #include "app/export/export_tool.h"
 #include "app/lint/lint_tool.h"
+#include "app/run/run_tool.h"
 #include "app/startup.h"
 #include "host/host.h"
 #include "host/mcp_stdio/stdio_relay.h"
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
     "                   design checks: exit 0 clean, 1 findings, 2 unreadable\n"
     "       vexa code INPUT.vexa [--ids ID,...] [--no-tokens] [--fixed] [--layer-ids] [-o DIR]\n"
     "                   HTML and CSS of screens\n"
+    "       vexa run SCRIPT.js INPUT.vexa [-o OUTPUT.vexa] [--screenshots DIR]\n"
+    "                   apply an edit_design script to a design file\n"
     "       vexa --version | --help\n";
 
 }  // namespace
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
     return vexa::runExportTool(std::vector<std::string>(args.begin() + 1, args.end()));
   if (!args.empty() && args[0] == "lint")
     return vexa::runLintTool(std::vector<std::string>(args.begin() + 1, args.end()));
+  if (!args.empty() && args[0] == "run")
+    return vexa::runScriptTool(std::vector<std::string>(args.begin() + 1, args.end()));
 
   vexa::EditorMode mode = vexa::EditorMode::Window;
   std::vector<std::string> rest;

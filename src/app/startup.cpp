@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include "document/vexa_file/vexa_file.h"
+#include "editor/script/script.h"
 #include "editor/shell/front_end.h"
 #include "editor/workspace/workspace.h"
 #include "host/bridge/bridge.h"
@@ -123,6 +125,15 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   workspace::WorkspaceTools workspaceTools(frontEnd.editor(), host->commands());
   workspaceTools.setPlatform(platform::name());
   workspaceTools.registerWith(frontEnd.bridgeMethods());
+  // edit_design: agents' scripts, one at a time, against the open documents.
+  script::RunnerOptions runnerOptions;
+  runnerOptions.assets = &frontEnd.designCodec().files().assets();
+  if (const char* limit = std::getenv("VEXA_SCRIPT_TIME_LIMIT")) {
+    double seconds = std::atof(limit);
+    if (seconds > 0) runnerOptions.timeLimitSeconds = seconds;
+  }
+  script::ScriptRunner scripts(frontEnd.editor(), runnerOptions);
+  scripts.registerWith(frontEnd.bridgeMethods());
 
   ExitRequest exit;
   WindowHooks window;

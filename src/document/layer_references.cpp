@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/layer_references.h"
 
 namespace vexa {
 
@@ -34,12 +35,11 @@ std::optional<Root> rootById(const Value& document, std::string_view id) {
   for (const Value& top : document["children"].asArray())
     if (top["id"].isString() && top["id"].asString() == id) return Root{top, NodeList::Children};
   for (const Value& top : document["components"].asArray())
-    if (top["id"].isString() && top["id"].asString() == id)
-      return Root{top, NodeList::Components};
+    if (top["id"].isString() && top["id"].asString() == id) return Root{top, NodeList::Components};
   for (NodeList list : {NodeList::Children, NodeList::Components}) {
     std::vector<Value> nested;
-    for (const Value& top : document[list == NodeList::Children ? "children" : "components"]
-                                .asArray())
+    for (const Value& top :
+         document[list == NodeList::Children ? "children" : "components"].asArray())
       nestedComponents(top["children"], nested);
     for (const Value& c : nested)
       if (c["id"].isString() && c["id"].asString() == id) return Root{c, list, true};

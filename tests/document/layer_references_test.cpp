@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "document/layer_references.h"
 #include "test_support.h"
 
 namespace vexa {

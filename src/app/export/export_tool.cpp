@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/js.h"
 #include "document/document.h"
+#include "document/layer_references.h"
 #include "document/vexa_file/vexa_file.h"
 #include "render/export/export.h"
 #include "render/renderer.h"

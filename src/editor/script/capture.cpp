@@ -2,13 +2,15 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "base/files.h"
-#include "render/export/export.h"
 #include "editor/shell/canvas/canvas.h"
 #include "editor/shell/shell.h"
 #include "editor/workspace/workspace.h"
+#include "render/export/export.h"
 
 namespace vexa::script {
 
@@ -34,7 +36,8 @@ const Libraries& librariesOf(const Tab& tab) {
 
 class CanvasLayout final : public WorkingLayout {
  public:
-  CanvasLayout(canvas::Canvas& canvas, const Tab& tab) : canvas_(canvas), tab_(viewOf(tab, "script-working-copy")) {}
+  CanvasLayout(canvas::Canvas& canvas, const Tab& tab)
+      : canvas_(canvas), tab_(viewOf(tab, "script-working-copy")) {}
 
   std::optional<Box> box(const Value& document, const std::string& key) override {
     std::string top = key.substr(0, key.find('/'));
@@ -92,13 +95,13 @@ void Capture::syncTo(const Tab& tab, const std::string& page) {
 
 Value Capture::bounds(const Tab& tab) {
   Object out;
-  for (const Value& page : pagesOf(tab.doc).asArray()) {
+  Value pages = pagesOf(tab.doc);
+  for (const Value& page : pages.asArray()) {
     syncTo(tab, page["id"].asString());
     for (const auto& [key, rect] : canvas_->renderer().allBounds())
-      out.set(key, Value::object({{"x", rect.x},
-                                  {"y", rect.y},
-                                  {"width", rect.width},
-                                  {"height", rect.height}}));
+      out.set(key,
+              Value::object(
+                  {{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}}));
   }
   return Value(std::move(out));
 }
@@ -186,8 +189,8 @@ std::vector<std::string> Capture::exports(Editor& editor, const ExportRequest& r
   names = exporting::uniqueNames(names);
   std::string suffix = "." + request.format;
   bool toFile = request.outputPath.size() > suffix.size() &&
-                request.outputPath.compare(request.outputPath.size() - suffix.size(),
-                                           suffix.size(), suffix) == 0;
+                request.outputPath.compare(request.outputPath.size() - suffix.size(), suffix.size(),
+                                           suffix) == 0;
   render::ImageFormat format = request.format == "jpeg"   ? render::ImageFormat::Jpeg
                                : request.format == "webp" ? render::ImageFormat::Webp
                                                           : render::ImageFormat::Png;
@@ -235,7 +238,7 @@ WriteExport writeExportFiles() {
       for (int n = 2; fs::exists(target); ++n)
         target = fs::path(path) / (stem.string() + "-" + std::to_string(n) + ext.string());
     }
-    Status st = writeAtomically(target.string(), bytes);
+    Status st = files::writeAtomically(target.string(), bytes);
     if (!st.ok()) return fail(st.error());
     return target.string();
   };

@@ -13,9 +13,9 @@ namespace vexa::script::intake {
 
 namespace {
 
-constexpr std::string_view kCreatable[] = {"frame", "group",  "rectangle", "ellipse",
-                                           "polygon", "path", "text",      "note",
-                                           "icon",  "script", "instance"};
+constexpr std::string_view kCreatable[] = {"frame",   "group",  "rectangle", "ellipse",
+                                           "polygon", "path",   "text",      "note",
+                                           "icon",    "script", "instance"};
 
 bool usedUid(const Value& document, std::string_view uid) {
   return locateNode(document, uid).has_value();
@@ -64,8 +64,8 @@ Value takeIn(RunState& run, const Value& data) {
     throw Error("An instance needs \"of\": the id of its component");
   std::unordered_set<std::string> taken;
   Value layer = settle(data, run.doc, taken, true);
-  Value normalized = normalizeDocument(Value::object(
-      {{"version", "3.0"}, {"children", Value::array({layer})}}))["children"][0];
+  Value normalized = normalizeDocument(
+      Value::object({{"version", "3.0"}, {"children", Value::array({layer})}}))["children"][0];
   return normalized.isObject() ? normalized : layer;
 }
 

@@ -73,7 +73,7 @@ struct ScriptEngine::Impl {
   EngineLimits limits;
   EngineOutcome::End stop = EngineOutcome::End::Returned;
 
-  static bool shouldTerminate(JSContextRef, void* data) {
+  static bool shouldTerminate(JSContextRef ctx, void* data) {
     auto* self = static_cast<Impl*>(data);
     double elapsed = static_cast<double>(g_get_monotonic_time() - self->started) / 1e6;
     if (elapsed >= self->limits.seconds) {
@@ -85,6 +85,9 @@ struct ScriptEngine::Impl {
       self->stop = EngineOutcome::End::MemoryLimit;
       return true;
     }
+    // Not yet: the limit is set again, which is what arms the next look.
+    JSContextGroupSetExecutionTimeLimit(JSContextGetGroup(ctx), kTick, &Impl::shouldTerminate,
+                                        data);
     return false;
   }
 

@@ -14,7 +14,7 @@
 namespace vexa::script {
 
 struct EngineLimits {
-  double seconds = 10;                  // wall time of one script
+  double seconds = 10;                   // wall time of one script
   std::size_t memoryBytes = 1ull << 30;  // growth of the process while it runs
 };
 

@@ -126,7 +126,8 @@ std::string suggestions(RunState& run, const std::string& text) {
     if (items.size() < 5) items.push_back(uid + " (\"" + name + "\")");
   for (const Near& n : byUid)
     if (items.size() < 5) items.push_back(n.uid + " (\"" + n.name + "\")");
-  if (items.empty()) return " Ids are listed as created in earlier replies; Outline() or Get() finds them.";
+  if (items.empty())
+    return " Ids are listed as created in earlier replies; Outline() or Get() finds them.";
   std::string out = " Did you mean ";
   for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + items[i];
   out += "?";
@@ -138,7 +139,8 @@ std::string suggestions(RunState& run, const std::string& text) {
 
 Value decodeArgs(std::string_view json) {
   JsonParse parsed = parseJson(json);
-  if (!parsed.ok()) throw Error("The script handed over data that could not be read: " + parsed.error);
+  if (!parsed.ok())
+    throw Error("The script handed over data that could not be read: " + parsed.error);
   return decode(parsed.value);
 }
 
@@ -161,9 +163,8 @@ LayerReference resolve(RunState& run, const Value& reference, const std::string&
   options.allowDocument = allowDocument;
   options.allowLibrary = allowLibrary;
   options.throughInstances = true;
-  auto ref = reference.isString()
-                 ? resolveLayerReference(run.named(), run.libs(), text, options)
-                 : std::nullopt;
+  auto ref = reference.isString() ? resolveLayerReference(run.named(), run.libs(), text, options)
+                                  : std::nullopt;
   if (!ref) throw Error(what + " not found: " + text + "." + suggestions(run, text));
   if (ref->panelOnly && !allowPanelOnly)
     throw Error(what + ": " + text + " (\"" + nameOrType(ref->node) +
@@ -202,8 +203,7 @@ std::string readableIdOf(RunState& run, const std::string& uid) {
   return root.empty() ? uid : root + "/" + id;
 }
 
-ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before,
-                     std::string after) {
+ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before, std::string after) {
   ChangeLine line;
   line.before = std::move(before);
   line.after = std::move(after);

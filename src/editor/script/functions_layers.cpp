@@ -68,8 +68,8 @@ void placeTopLevelFrame(RunState& run, const std::string& uid, const Value& data
                            number(y) + ". Set x and y on a screen to choose where it goes.");
     return;
   }
-  run.warnings.push_back("\"" + name + "\" (" + uid + ") overlaps \"" + nameOrType(*hit) +
-                         "\" (" + (*hit)["uid"].asString() +
+  run.warnings.push_back("\"" + name + "\" (" + uid + ") overlaps \"" + nameOrType(*hit) + "\" (" +
+                         (*hit)["uid"].asString() +
                          ") on the canvas. Give screens x and y side by side.");
   run.overlapReported.insert(uid);
 }

@@ -82,26 +82,33 @@ Value Export(RunState& run, const Array& args) {
   if (fmt == "jpg") fmt = "jpeg";
   if (fmt == "svg" || fmt == "pdf") {
     std::string upper = js::upper(fmt);
-    throw Error("Scripts cannot export " + upper + " yet. Use png, jpeg or webp, or ask the person to export " + upper + " from the Export panel.");
+    throw Error("Scripts cannot export " + upper +
+                " yet. Use png, jpeg or webp, or ask the person to export " + upper +
+                " from the Export panel.");
   }
   if (fmt != "png" && fmt != "jpeg" && fmt != "webp")
-    throw Error("Unsupported export format: " + (format.isString() ? format.asString() : toJson(format)) +
-                ". Use png, jpeg or webp.");
+    throw Error(
+        "Unsupported export format: " + (format.isString() ? format.asString() : toJson(format)) +
+        ". Use png, jpeg or webp.");
   if (!outputPath.isString() || outputPath.asString().empty())
     throw Error("Export requires an output path");
   Value scaleValue = options["scale"];
   double scale = scaleValue.isUndefined() ? 2 : scaleValue.asNumber(NAN);
-  if (!scaleValue.isUndefined() && (!scaleValue.isNumber() || !std::isfinite(scale) || !(scale > 0)))
-    throw Error("Export scale " + (scaleValue.isNumber() ? text(scaleValue.asNumber()) : toJson(scaleValue)) +
+  if (!scaleValue.isUndefined() &&
+      (!scaleValue.isNumber() || !std::isfinite(scale) || !(scale > 0)))
+    throw Error("Export scale " +
+                (scaleValue.isNumber() ? text(scaleValue.asNumber()) : toJson(scaleValue)) +
                 " must be a number above 0 (1 = design size, 2 = retina).");
   Value qualityValue = options["quality"];
   double quality = 92;
   if (!qualityValue.isUndefined()) {
     quality = qualityValue.asNumber(NAN);
     if (!qualityValue.isNumber() || !(quality >= 1 && quality <= 100))
-      throw Error("Export quality " + (qualityValue.isNumber() ? text(qualityValue.asNumber()) : toJson(qualityValue)) +
+      throw Error("Export quality " +
+                  (qualityValue.isNumber() ? text(qualityValue.asNumber()) : toJson(qualityValue)) +
                   " must be a number from 1 to 100.");
-    if (fmt == "png") run.warnings.push_back("Export quality applies to jpeg and webp only; PNG is lossless.");
+    if (fmt == "png")
+      run.warnings.push_back("Export quality applies to jpeg and webp only; PNG is lossless.");
   }
   ExportRequest request;
   request.format = fmt;
@@ -121,9 +128,12 @@ Value Export(RunState& run, const Array& args) {
       missing.push_back(idText);
       continue;
     }
+    std::string uid = ref->kind == LayerReference::Kind::Document ? "document" : ref->path;
+    // The same layer twice is exported once.
+    if (std::find(request.uids.begin(), request.uids.end(), uid) != request.uids.end()) continue;
     refs.push_back(*ref);
     request.ids.push_back(idText);
-    request.uids.push_back(ref->kind == LayerReference::Kind::Document ? "document" : ref->path);
+    request.uids.push_back(uid);
   }
   if (!missing.empty()) {
     std::string list;
@@ -145,11 +155,11 @@ Value Export(RunState& run, const Array& args) {
       double w = std::ceil(box->width * scale), h = std::ceil(box->height * scale);
       double mp = js::round(w * h / 1e5) / 10;
       double s = floor2(std::sqrt(kExportPixels / area));
-      throw Error("Export of " + request.ids[i] + " at scale " + text(scale) + " would be " +
-                  text(w) + " × " + text(h) + " px (" + text(mp) +
-                  " MP); agent exports stop at 16 MP. " +
-                  (s >= 0.1 ? "Use { scale: " + text(s) + " } or less, or export smaller parts of it."
-                            : std::string("Export smaller parts of it.")));
+      throw Error(
+          "Export of " + request.ids[i] + " at scale " + text(scale) + " would be " + text(w) +
+          " × " + text(h) + " px (" + text(mp) + " MP); agent exports stop at 16 MP. " +
+          (s >= 0.1 ? "Use { scale: " + text(s) + " } or less, or export smaller parts of it."
+                    : std::string("Export smaller parts of it.")));
     }
   }
   run.exports.push_back(std::move(request));

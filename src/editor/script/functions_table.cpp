@@ -18,7 +18,8 @@ Value Export(RunState&, const Array&);
 
 Value Help(RunState&, const Array&) {
   std::string names;
-  for (const FunctionEntry& e : functionTable()) names += (names.empty() ? "" : ", ") + std::string(e.name);
+  for (const FunctionEntry& e : functionTable())
+    names += (names.empty() ? "" : ", ") + std::string(e.name);
   return "Functions: " + names + ". Signatures and rules: read_guide(\"execute.md\").";
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/value.h"
 #include "document/document.h"
+#include "document/layer_references.h"
 
 namespace vexa::script {
 
@@ -34,7 +35,7 @@ struct Created {
 };
 
 struct ExportRequest {
-  std::vector<std::string> ids;  // as given
+  std::vector<std::string> ids;   // as given
   std::vector<std::string> uids;  // resolved ("document" stays)
   std::string format;
   std::string outputPath;
@@ -59,7 +60,7 @@ struct RunState {
   Value doc;  // the working copy
   std::shared_ptr<const Libraries> libraries;
   Value theme = Value::object({});  // the view's theme (axis -> value)
-  std::string pageOnShow;  // at the start of the run
+  std::string pageOnShow;           // at the start of the run
   std::string documentName;
   bool saved = false;  // the document has a file
   WorkingLayout* layout = nullptr;
@@ -120,8 +121,7 @@ LayerReference resolve(RunState& run, const Value& reference, const std::string&
 std::string readableIdOf(RunState& run, const std::string& uid);
 std::string quotedName(const Value& node);
 std::string nameOrType(const Value& node);
-ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before,
-                     std::string after);
+ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before, std::string after);
 void listCreated(RunState& run, const Value& node, bool subtree);
 
 }  // namespace fn

@@ -33,10 +33,9 @@ double monotonicMs() {
 }
 
 double wallMs() {
-  return static_cast<double>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::system_clock::now().time_since_epoch())
-          .count());
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count());
 }
 
 std::string newEditId() {
@@ -118,7 +117,8 @@ void deepLayers(const Value& list, int depth, std::size_t& count, std::string& f
 
 std::string pageList(const Value& doc) {
   std::string out;
-  for (const Value& p : pagesOf(doc).asArray())
+  Value pages = pagesOf(doc);
+  for (const Value& p : pages.asArray())
     out += (out.empty() ? "" : ", ") + p["id"].asString() + " \"" + p["name"].asString() + "\"";
   return out;
 }
@@ -158,8 +158,8 @@ class NoChecks final : public DesignChecks {
 
 bool isKnownPaint(const Value& paint) {
   if (paint.isString()) return true;
-  static const std::set<std::string> types{"color",  "gradient", "image",   "mesh_gradient",
-                                           "shader", "lottie",   "video",   "pattern"};
+  static const std::set<std::string> types{"color",  "gradient", "image", "mesh_gradient",
+                                           "shader", "lottie",   "video", "pattern"};
   return paint.isObject() && types.count(paint["type"].asString());
 }
 
@@ -331,8 +331,7 @@ struct ScriptRunner::Impl {
                   "ends, or do the work in smaller scripts";
         break;
       case EngineOutcome::End::MemoryLimit:
-        message = "the script took more than " +
-                  std::to_string(options.memoryLimitBytes >> 20) +
+        message = "the script took more than " + std::to_string(options.memoryLimitBytes >> 20) +
                   " MB of memory, the limit of one script, and was stopped. Look for a loop that "
                   "keeps adding to a list or a text";
         break;
@@ -357,10 +356,10 @@ struct ScriptRunner::Impl {
     // 9. Failure: nothing changes; the script is kept for repairs.
     if (failed) {
       std::string editId = store(*script);
-      Value record = failure("Execute failed: " + message +
-                                 "\n\nFix this call with edits and editId \"" + editId +
-                                 "\" instead of resending the snippet.",
-                             message);
+      Value record =
+          failure("Execute failed: " + message + "\n\nFix this call with edits and editId \"" +
+                      editId + "\" instead of resending the snippet.",
+                  message);
       return record.with("editId", editId)
           .with("warnings", textList(condenseWarnings(state.warnings)))
           .with("printed", textList(state.printed));
@@ -373,10 +372,11 @@ struct ScriptRunner::Impl {
         state.warnings.push_back(std::move(w));
       Value merged = keepIdentity(before, state.named());
       editor.commit(merged);
-      if (state.showPage && editor.currentPage() != *state.showPage) editor.setPage(*state.showPage);
+      if (state.showPage && editor.currentPage() != *state.showPage)
+        editor.setPage(*state.showPage);
       if (options.recorder)
-        options.recorder->changeSet({tabId, uri, labelOf(request, "Agent edit"), wallMs(), before,
-                                     editor.active().doc});
+        options.recorder->changeSet(
+            {tabId, uri, labelOf(request, "Agent edit"), wallMs(), before, editor.active().doc});
     }
     // 11. What the person's activity display shows.
     if (options.recorder) {
@@ -463,8 +463,7 @@ struct ScriptRunner::Impl {
         auto located = locateNode(doc, uid);
         if (!located || located->list != NodeList::Children) continue;
         std::string top = doc["children"][located->found.positions.front()]["uid"].asString();
-        if (std::find(screens.begin(), screens.end(), top) == screens.end())
-          screens.push_back(top);
+        if (std::find(screens.begin(), screens.end(), top) == screens.end()) screens.push_back(top);
       }
       if (screens.empty()) return;
       Value bounds = capture.bounds(editor.active());

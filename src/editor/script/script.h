@@ -85,19 +85,18 @@ class EditRecorder {
 // Where export files go: writes the bytes at `path` (a file), or inside the
 // folder `path` under a free name made from `name`; the written path, or a
 // failure with the host's text.
-using WriteExport = std::function<Result<std::string>(const std::string& path,
-                                                      const std::string& name,
-                                                      const std::string& bytes)>;
+using WriteExport = std::function<Result<std::string>(
+    const std::string& path, const std::string& name, const std::string& bytes)>;
 // Files written through the atomic writer, next to nothing else.
 WriteExport writeExportFiles();
 
 struct RunnerOptions {
   double timeLimitSeconds = 10;
   std::size_t memoryLimitBytes = std::size_t{1} << 30;
-  DesignChecks* checks = nullptr;     // null: nothing is reported
-  EditRecorder* recorder = nullptr;   // null: nobody is told
+  DesignChecks* checks = nullptr;            // null: nothing is reported
+  EditRecorder* recorder = nullptr;          // null: nobody is told
   const file::AssetStore* assets = nullptr;  // pictures inside open .vexa files
-  WriteExport writeExport;            // empty: writeExportFiles()
+  WriteExport writeExport;                   // empty: writeExportFiles()
   // Between captures the runner yields to the event loop; tests may run the
   // captures at once.
   bool yieldBetweenCaptures = true;

@@ -51,7 +51,7 @@ std::optional<Rect> layerExportRect(const render::Renderer& renderer, const std:
 
 // The union of the layers' export rectangles; none when none is drawn.
 static std::optional<Rect> unionRect(const render::Renderer& renderer,
-                              const std::vector<std::string>& keys) {
+                                     const std::vector<std::string>& keys) {
   std::optional<Rect> all;
   for (const auto& key : keys) {
     auto rect = layerExportRect(renderer, key);

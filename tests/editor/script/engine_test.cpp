@@ -1,5 +1,6 @@
 // The engine against real JavaScriptCore: the sandbox's names, thrown values,
 // and the limits that stop runaway scripts.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "base/value.h"
@@ -43,8 +44,8 @@ TEST(ScriptEngine, NamesGoThroughTheSandbox) {
       {"x = 5; if (x !== 5) throw new Error('lost')", EngineOutcome::End::Returned, "", ""},
       {"Add = 1; if (typeof Add !== 'function') throw new Error('replaced')",
        EngineOutcome::End::Returned, "", ""},
-      {"if (document !== 'document') throw new Error('no document')",
-       EngineOutcome::End::Returned, "", ""},
+      {"if (document !== 'document') throw new Error('no document')", EngineOutcome::End::Returned,
+       "", ""},
       {"let a = 1; const b = 2; var c = 3; if (a + b + c !== 6) throw new Error('decl')",
        EngineOutcome::End::Returned, "", ""},
       {"if (Math.max(1, 2) !== 2 || JSON.stringify([1]) !== '[1]') throw 1",
@@ -70,7 +71,9 @@ TEST(ScriptEngine, NamesGoThroughTheSandbox) {
     EngineOutcome out = run(c.script, calls);
     EXPECT_EQ(out.end, c.end);
     EXPECT_EQ(out.errorName, c.name);
-    if (c.message) EXPECT_EQ(out.message, c.message);
+    if (c.message) {
+      EXPECT_EQ(out.message, c.message);
+    }
   }
 }
 
@@ -102,8 +105,8 @@ TEST(ScriptEngine, SpecialValuesReachTheNativeSideTagged) {
 
 TEST(ScriptEngine, LargeValuesPass) {
   Calls calls;
-  EngineOutcome out = run(
-      "Add('x'.repeat(10 * 1024 * 1024), Array.from({length: 100000}, (_, i) => i))", calls);
+  EngineOutcome out =
+      run("Add('x'.repeat(10 * 1024 * 1024), Array.from({length: 100000}, (_, i) => i))", calls);
   EXPECT_EQ(out.end, EngineOutcome::End::Returned) << out.message;
   Value args = parseJson(calls.seen.at(0).second).value;
   EXPECT_EQ(args[0].asString().size(), 10u * 1024 * 1024);
@@ -134,12 +137,11 @@ TEST(ScriptEngine, TheTimeLimitStopsEndlessScripts) {
 TEST(ScriptEngine, TheMemoryLimitStopsEndlessAllocation) {
   ScriptEngine engine({60, 256ull << 20});
   Calls calls;
-  EngineOutcome out =
-      engine.run("const a = []; while (true) a.push({n: a.length, s: 'x' + a.length})", kNames,
-                 calls.fn());
+  EngineOutcome out = engine.run(
+      "const a = []; while (true) a.push(new Array(100000).fill(a.length))", kNames, calls.fn());
   EXPECT_EQ(out.end, EngineOutcome::End::MemoryLimit);
   EngineOutcome strings =
-      engine.run("let s = 'ab'; const keep = []; while (true) { keep.push(s); s = s + s.slice(0, 1000) + keep.length }",
+      engine.run("const keep = []; for (let i = 0; ; i++) keep.push(('x' + i).repeat(50000))",
                  kNames, calls.fn());
   EXPECT_EQ(strings.end, EngineOutcome::End::MemoryLimit);
   EXPECT_EQ(engine.run("Twice(2)", kNames, calls.fn()).end, EngineOutcome::End::Returned);
