@@ -68,20 +68,41 @@ Value sixtyLayerScreen() {
   vexa::Array rows;
   for (int i = 0; i < 20; ++i) {
     std::string n = std::to_string(i);
-    rows.push_back(Value::object({{"type", "text"}, {"id", "label-" + n}, {"name", "Label " + n},
+    rows.push_back(Value::object({{"type", "text"},
+                                  {"id", "label-" + n},
+                                  {"name", "Label " + n},
                                   {"uid", "ta" + std::string(14 - n.size(), '0') + n},
-                                  {"content", "Label"}, {"fill", "#111111"}, {"fontSize", 14}}));
-    rows.push_back(Value::object({{"type", "text"}, {"id", "value-" + n}, {"name", "Value " + n},
+                                  {"content", "Label"},
+                                  {"fill", "#111111"},
+                                  {"fontSize", 14}}));
+    rows.push_back(Value::object({{"type", "text"},
+                                  {"id", "value-" + n},
+                                  {"name", "Value " + n},
                                   {"uid", "va" + std::string(14 - n.size(), '0') + n},
-                                  {"content", "42"}, {"fill", "#333333"}, {"fontSize", 14}}));
-    rows.push_back(Value::object({{"type", "rectangle"}, {"id", "rule-" + n}, {"name", "Rule " + n},
+                                  {"content", "42"},
+                                  {"fill", "#333333"},
+                                  {"fontSize", 14}}));
+    rows.push_back(Value::object({{"type", "rectangle"},
+                                  {"id", "rule-" + n},
+                                  {"name", "Rule " + n},
                                   {"uid", "re" + std::string(14 - n.size(), '0') + n},
-                                  {"width", "fill"}, {"height", 1}, {"fill", "#dddddd"}}));
+                                  {"width", "fill"},
+                                  {"height", 1},
+                                  {"fill", "#dddddd"}}));
   }
-  Value screen = Value::object({{"uid", "screen0000000000"}, {"id", "screen"}, {"type", "frame"},
-                                {"name", "Screen"}, {"x", 0}, {"y", 0}, {"width", 390},
-                                {"height", 844}, {"layout", "vertical"}, {"gap", 8},
-                                {"padding", 16}, {"fill", "#ffffff"}, {"children", Value(rows)}});
+  Value screen = Value::object({{"uid", "screen0000000000"},
+                                {"id", "screen"},
+                                {"type", "frame"},
+                                {"name", "Screen"},
+                                {"x", 0},
+                                {"y", 0},
+                                {"width", 390},
+                                {"height", 844},
+                                {"layout", "vertical"},
+                                {"gap", 8},
+                                {"padding", 16},
+                                {"fill", "#ffffff"},
+                                {"children", Value(rows)}});
   return Value::object({{"version", "3.0"}, {"children", Value::array({screen})}});
 }
 
@@ -90,9 +111,9 @@ std::string editRequest(const std::string& token, const std::string& script) {
       {{"jsonrpc", "2.0"},
        {"id", 1},
        {"method", "tools/call"},
-       {"params", Value::object({{"name", "edit_design"},
-                                 {"arguments", Value::object({{"uri", "Bench"},
-                                                              {"input", script}})}})}});
+       {"params",
+        Value::object({{"name", "edit_design"},
+                       {"arguments", Value::object({{"uri", "Bench"}, {"input", script}})}})}});
   std::string text = vexa::toJson(body);
   return "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
          "\r\nContent-Type: application/json\r\nMCP-Protocol-Version: 2025-11-25\r\n"
@@ -198,7 +219,8 @@ int main() {
     std::fprintf(out, "%-28s %9.2f %9.2f\n", "round trip, empty script", e.p50, e.p99);
     std::fprintf(out, "%-28s %9.2f %9.2f\n", "runner alone, change one", cd.p50, cd.p99);
     std::fprintf(out, "%-28s %9.2f %9.2f\n", "runner alone, empty script", ed.p50, ed.p99);
-    std::fprintf(out, "ratio change/empty round trip: p50 %.2fx, p99 %.2fx; goal p50 <= 25 ms: %s\n",
+    std::fprintf(out,
+                 "ratio change/empty round trip: p50 %.2fx, p99 %.2fx; goal p50 <= 25 ms: %s\n",
                  c.p50 / e.p50, c.p99 / e.p99, c.p50 <= 25 ? "met" : "missed");
 
     // Memory: the undo history fills in 100 edits and then stays at 100 steps.
@@ -211,8 +233,10 @@ int main() {
                  "memory (RSS): %.1f MB before, %.1f MB after 100 edits (history full), %.1f MB "
                  "after 1,000\n",
                  start, filled, end);
-    std::fprintf(out, "growth after the history was full: %.1f MB (the history's own: %.1f MB): %s\n",
-                 end - filled, filled - start, end - filled <= std::max(1.0, filled - start) ? "ok" : "GREW");
+    std::fprintf(out,
+                 "growth after the history was full: %.1f MB (the history's own: %.1f MB): %s\n",
+                 end - filled, filled - start,
+                 end - filled <= std::max(1.0, filled - start) ? "ok" : "GREW");
     postToMain([loop] { g_main_loop_quit(loop); });
   });
   g_main_loop_run(loop);

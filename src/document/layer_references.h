@@ -21,23 +21,23 @@ namespace vexa {
 // functions, `get_code`, the checks and the command-line tools.
 
 struct LayerReferenceOptions {
-  bool allowDocument = false;   // "document" names the whole document
-  bool allowLibrary = false;    // "<alias>:<id>" (read-only uses)
+  bool allowDocument = false;     // "document" names the whole document
+  bool allowLibrary = false;      // "<alias>:<id>" (read-only uses)
   bool throughInstances = false;  // uid paths into instances ("card/title")
 };
 
 struct LayerReference {
   enum class Kind { Document, Layer };
   Kind kind = Kind::Layer;
-  Value node;              // undefined for the document
-  Value parent;            // undefined for a root of its list
-  std::string uid;         // the layer's uid ("document" for the document)
-  std::string path;        // the uid path from the root ("a/b" inside instances), else the uid
-  std::string root;        // uid of the root the layer sits in (itself for a root)
+  Value node;        // undefined for the document
+  Value parent;      // undefined for a root of its list
+  std::string uid;   // the layer's uid ("document" for the document)
+  std::string path;  // the uid path from the root ("a/b" inside instances), else the uid
+  std::string root;  // uid of the root the layer sits in (itself for a root)
   NodeList list = NodeList::Children;
   bool panelOnly = false;  // lives in `components` (no main on the canvas)
   bool insideInstance = false;
-  std::string alias;       // the library alias, "" for this document
+  std::string alias;  // the library alias, "" for this document
 };
 
 std::optional<LayerReference> resolveLayerReference(const Value& document,

@@ -11,6 +11,7 @@
 #include "base/js.h"
 #include "base/random.h"
 #include "document/document.h"
+#include "editor/checks/checks.h"
 #include "editor/script/capture.h"
 #include "editor/script/engine.h"
 #include "editor/script/reply.h"
@@ -156,6 +157,39 @@ class NoChecks final : public DesignChecks {
   Fixed applyFixes(const Value& document, const Value&) override { return {document, 0}; }
 };
 
+// The checks module behind the runner's interface; the issues of the last
+// check are kept so that their fixes can be applied as the module has them.
+class EditorChecks final : public DesignChecks {
+ public:
+  Value check(const Value& document, const Libraries& libraries, const Value& bounds,
+              const std::vector<std::string>& screens) override {
+    auto boxes = std::make_shared<checks::Bounds>();
+    for (const auto& [key, box] : bounds.asObject())
+      (*boxes)[key] = {box["x"].asNumber(), box["y"].asNumber(), box["width"].asNumber(),
+                       box["height"].asNumber()};
+    checks::CheckOptions options;
+    options.bounds = boxes;
+    options.screens = screens;
+    last_ = checks::checkDocument(document, libraries, options);
+    return checks::issuesToValue(last_);
+  }
+  Fixed applyFixes(const Value& document, const Value& issues) override {
+    std::vector<checks::Issue> chosen;
+    for (const Value& wanted : issues.asArray())
+      for (const checks::Issue& issue : last_)
+        if (issue.key == wanted["key"].asString() && issue.kind == wanted["kind"].asString() &&
+            issue.message == wanted["message"].asString()) {
+          chosen.push_back(issue);
+          break;
+        }
+    checks::Fixed fixed = checks::applyFixes(document, chosen);
+    return {fixed.doc, static_cast<std::size_t>(std::max(0, fixed.count))};
+  }
+
+ private:
+  std::vector<checks::Issue> last_;
+};
+
 bool isKnownPaint(const Value& paint) {
   if (paint.isString()) return true;
   static const std::set<std::string> types{"color",  "gradient", "image", "mesh_gradient",
@@ -169,6 +203,10 @@ std::unique_ptr<DesignChecks> noDesignChecks() {
   return std::make_unique<NoChecks>();
 }
 
+std::unique_ptr<DesignChecks> editorDesignChecks() {
+  return std::make_unique<EditorChecks>();
+}
+
 // ---------------------------------------------------------------------------
 
 struct ScriptRunner::Impl {
@@ -180,7 +218,7 @@ struct ScriptRunner::Impl {
   Editor& editor;
   RunnerOptions options;
   ScriptEngine engine;
-  std::unique_ptr<DesignChecks> noChecks = noDesignChecks();
+  std::unique_ptr<DesignChecks> defaultChecks = editorDesignChecks();
   Capture capture;
   std::deque<Job> queue;
   bool busy = false;
@@ -193,7 +231,7 @@ struct ScriptRunner::Impl {
         engine({options.timeLimitSeconds, options.memoryLimitBytes}),
         capture(options.assets, options.log) {}
 
-  DesignChecks& checks() { return options.checks ? *options.checks : *noChecks; }
+  DesignChecks& checks() { return options.checks ? *options.checks : *defaultChecks; }
 
   void activity() {
     lastActivity = monotonicMs();

@@ -57,6 +57,9 @@ class DesignChecks {
   virtual Fixed applyFixes(const Value& document, const Value& issues) = 0;
 };
 std::unique_ptr<DesignChecks> noDesignChecks();
+// The editor's design checks (the checks module), which the runner uses
+// unless told otherwise.
+std::unique_ptr<DesignChecks> editorDesignChecks();
 
 // What an agent's run changed, for the version history and the review of
 // agent edits. Called after each commit that changed something.

@@ -29,10 +29,14 @@ Value homeDocument() {
        "fill":"#111111","fontSize":16}]}]})");
 }
 
+// Unless a test gives checks of its own, the stand-in that reports nothing
+// keeps the replies to what the scripts did.
 struct World : ShellWorld {
+  std::unique_ptr<DesignChecks> quiet = noDesignChecks();
   std::unique_ptr<ScriptRunner> runner;
   explicit World(RunnerOptions options = {}) {
     options.yieldBetweenCaptures = false;
+    if (!options.checks) options.checks = quiet.get();
     editor->openDocument({homeDocument(), std::nullopt, nullptr, false, "Home"});
     runner = std::make_unique<ScriptRunner>(*editor, options);
   }
@@ -93,10 +97,11 @@ TEST(ScriptRunner, AFailedScriptChangesNothingAndItsEditIdRepairsIt) {
   std::string editId = r["editId"].asString();
   ASSERT_EQ(editId.size(), 10u);
   for (char c : editId) EXPECT_NE(std::string(kIdAlphabet).find(c), std::string::npos);
-  EXPECT_EQ(message(r), "Execute failed: Change target not found: nowhere. Ids are listed as "
-                        "created in earlier replies; Outline() or Get() finds them.\n\nFix this "
-                        "call with edits and editId \"" +
-                            editId + "\" instead of resending the snippet.");
+  EXPECT_EQ(message(r),
+            "Execute failed: Change target not found: nowhere. Ids are listed as "
+            "created in earlier replies; Outline() or Get() finds them.\n\nFix this "
+            "call with edits and editId \"" +
+                editId + "\" instead of resending the snippet.");
   EXPECT_EQ(r["error"].asString(),
             "Change target not found: nowhere. Ids are listed as created in earlier replies; "
             "Outline() or Get() finds them.");
@@ -129,9 +134,10 @@ TEST(ScriptRunner, EditsAndTheirFailures) {
                      id);
   ASSERT_TRUE(first["ok"].asBool()) << message(first);
   EXPECT_EQ(toJson(first["printed"]), R"(["b","a"])");
-  Value all = edit(Value::array({Value::object({{"find", "'a'"}, {"replace", "'c'"}, {"all", true}}),
-                                 Value::object({{"find", "missing()"}, {"replace", ""}})}),
-                   id);
+  Value all =
+      edit(Value::array({Value::object({{"find", "'a'"}, {"replace", "'c'"}, {"all", true}}),
+                         Value::object({{"find", "missing()"}, {"replace", ""}})}),
+           id);
   EXPECT_EQ(toJson(all["printed"]), R"(["c","c"])");
 
   struct Case {
@@ -174,8 +180,7 @@ TEST(ScriptRunner, NamesOfTheSandbox) {
   EXPECT_EQ(r["error"].asString(),
             "undeclared is not defined. Nothing is kept between edit_design calls: use the ids "
             "listed as created in earlier results, or find nodes with Get().");
-  EXPECT_EQ(message(w.run("kept = 41; kept = kept + 1; Print(kept)"))
-                .find("Printed:\n42"),
+  EXPECT_EQ(message(w.run("kept = 41; kept = kept + 1; Print(kept)")).find("Printed:\n42"),
             std::string("Test\n").size());
   EXPECT_FALSE(w.run("Print(kept)")["ok"].asBool());
 }
@@ -213,7 +218,8 @@ TEST(CondenseWarnings, GroupsByPattern) {
   EXPECT_EQ(out[3], "… and 2 more like this");
   EXPECT_EQ(out[4], "Something else");
   std::vector<std::string> many;
-  for (int i = 0; i < 50; ++i) many.push_back("kind " + std::string(1, char('a' + i % 26)) + std::string(i / 26 + 1, 'x'));
+  for (int i = 0; i < 50; ++i)
+    many.push_back("kind " + std::string(1, char('a' + i % 26)) + std::string(i / 26 + 1, 'x'));
   auto cut = condenseWarnings(many);
   ASSERT_EQ(cut.size(), 41u);
   EXPECT_EQ(cut.back(), "… and 10 more warning lines");
@@ -236,8 +242,8 @@ class FontSizeChecks final : public DesignChecks {
                {"name", c["name"]},
                {"kind", "type-scale"},
                {"message", "15 is off the type scale."},
-               {"fix", Value::object({{"label", "16"},
-                                      {"patch", Value::object({{"fontSize", 16}})}})}}));
+               {"fix",
+                Value::object({{"label", "16"}, {"patch", Value::object({{"fontSize", 16}})}})}}));
       for (const Value& c : top["children"].asArray())
         issues.push_back(Value::object({{"key", c["uid"]},
                                         {"name", c["name"]},
@@ -281,8 +287,21 @@ TEST(ScriptRunner, TheTidyStepIsItsOwnUndoStep) {
   EXPECT_EQ(w.doc(), before);
 }
 
-TEST(ScriptRunner, WithoutTheDesignChecksModuleNothingIsReported) {
-  // The stand-in used until the checks module is wired reports nothing.
+TEST(ScriptRunner, TheEditorsDesignChecksRunAfterAScript) {
+  std::unique_ptr<DesignChecks> checks = editorDesignChecks();
+  RunnerOptions options;
+  options.checks = checks.get();
+  World w(options);
+  Value r = w.run(
+      "Add('home', {type: 'text', name: 'Tiny', content: 'Fine print', fill: '#eeeeee', "
+      "fontSize: 7})");
+  ASSERT_TRUE(r["ok"].asBool()) << message(r);
+  EXPECT_EQ(message(r).find("Design checks could not run"), std::string::npos) << message(r);
+  // Pale 7 px text on white is what the checks exist to catch.
+  EXPECT_NE(message(r).find("Check \"Tiny\" ("), std::string::npos) << message(r);
+}
+
+TEST(ScriptRunner, TheStandInChecksReportNothing) {
   World w;
   Value r = w.run("Change('home/title', {fontSize: 15})");
   EXPECT_EQ(message(r), "Test\nUpdated home/title \"Title\": fontSize");
@@ -315,7 +334,9 @@ TEST(ScriptRunner, TwoRequestsAtOnceRunOneAfterTheOther) {
   runner.execute(Value::object({{"input",
                                  "TakeScreenshot(['home']); Add('home', {type: 'rectangle', id: "
                                  "'late', name: 'Late', width: 5, height: 5, fill: '#000'})"}}),
-                 [&](Value r) { order.push_back(std::string("first:") + (r["ok"].asBool() ? "ok" : message(r))); });
+                 [&](Value r) {
+                   order.push_back(std::string("first:") + (r["ok"].asBool() ? "ok" : message(r)));
+                 });
   for (int i = 0; i < 200 && order.size() < 2; ++i) g_main_context_iteration(nullptr, FALSE);
   ASSERT_EQ(order.size(), 2u);
   EXPECT_EQ(waitingDuringFirst, 1u);
@@ -482,7 +503,7 @@ TEST(ScriptRunner, HostileScriptsGetAMessageAndChangeNothing) {
        "the script ran longer than 3 s, the time limit of one script, and was stopped."},
       {"function f(n) { try { f(n + 1) } catch (e) { f(n + 1) } } f(0)",
        "the script ran longer than 3 s"},
-      {"const a = []; for (;;) a.push(new Array(100000).fill(a.length))",
+      {"const a = []; for (;;) a.push(new Float64Array(1 << 20).fill(a.length))",
        "the script took more than 256 MB of memory, the limit of one script, and was stopped."},
       {"Add('home', {type: 'text', name: 'x'}); function (", ""},
       {"const o = {type: 'frame'}; o.children = [o]; Add('home', o)",

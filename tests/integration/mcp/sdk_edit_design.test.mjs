@@ -56,9 +56,10 @@ test('edit_design runs a script, answers with its reply and its screenshot', asy
     assert.equal(image.mimeType, 'image/png');
     const png = Buffer.from(image.data, 'base64');
     assert.equal(png.subarray(1, 4).toString(), 'PNG');
-    // 390 × 844 at scale 2 fits the screenshot box as it is.
-    assert.equal(png.readUInt32BE(16), 780);
-    assert.equal(png.readUInt32BE(20), 1688);
+    // 390 × 844 at scale 2 would be 1688 px tall: fitted to 1568 px a side
+    // (scale 1.8578), 725 × 1568.
+    assert.equal(png.readUInt32BE(16), 725);
+    assert.equal(png.readUInt32BE(20), 1568);
 
     // A failed script changes nothing and hands back its repair handle.
     const failed = await client.callTool({ name: 'edit_design', arguments: {

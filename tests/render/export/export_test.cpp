@@ -101,7 +101,7 @@ TEST(AgentScreenshot, FitsTheScreenshotBox) {
       R"({"children":[{"uid":"s0000001","type":"frame","width":1440,"height":900,"fill":"#fff"}]})");
   auto shot = agentScreenshot(r, "s0000001", 2);
   ASSERT_TRUE(shot.ok());
-  EXPECT_NEAR(shot->scale, 0.9419 * 0.999, 1e-9);
+  EXPECT_NEAR(shot->scale, 0.9409, 1e-9);  // one 0.1 % step, kept to four decimals
   EXPECT_LE(double(shot->size.width) * shot->size.height, kScreenshotPixels);
   EXPECT_LE(shot->size.width, kScreenshotSide);
   auto info = media::probeImage(shot->bytes);
