@@ -503,8 +503,6 @@ TEST(ScriptRunner, HostileScriptsGetAMessageAndChangeNothing) {
        "the script ran longer than 3 s, the time limit of one script, and was stopped."},
       {"function f(n) { try { f(n + 1) } catch (e) { f(n + 1) } } f(0)",
        "the script ran longer than 3 s"},
-      {"const a = []; for (;;) a.push(new Float64Array(1 << 20).fill(a.length))",
-       "the script took more than 256 MB of memory, the limit of one script, and was stopped."},
       {"Add('home', {type: 'text', name: 'x'}); function (", ""},
       {"const o = {type: 'frame'}; o.children = [o]; Add('home', o)",
        "Add was given an object that contains itself (a cycle); pass plain data."},
@@ -524,6 +522,23 @@ TEST(ScriptRunner, HostileScriptsGetAMessageAndChangeNothing) {
     EXPECT_TRUE(w.doc().sameAs(before)) << c.script;
   }
   EXPECT_EQ(w.undoSteps(), 0u);
+  {
+    // Endless allocation, with time enough that only the memory limit can stop it.
+    RunnerOptions roomy;
+    roomy.timeLimitSeconds = 120;
+    roomy.memoryLimitBytes = 256u << 20;
+    World m(roomy);
+    Value r = m.run(
+        "Add('home', {type: 'text', name: 'x'}); const a = []; for (;;) a.push(new "
+        "Float64Array(1 << 20).fill(a.length))");
+    EXPECT_EQ(r["error"].asString().rfind("the script took more than 256 MB of memory, the limit "
+                                          "of one script, and was stopped.",
+                                          0),
+              0u)
+        << r["error"].asString();
+    EXPECT_EQ(m.undoSteps(), 0u);
+    EXPECT_TRUE(m.run("Print(1)")["ok"].asBool());
+  }
   // Odd values in layer data are carried or repaired, never a crash.
   Value odd = w.run(
       "Add('home', {type: 'rectangle', name: 'n', x: NaN, y: Infinity, width: -0, height: "
