@@ -184,7 +184,7 @@ std::vector<std::string> Capture::exports(Editor& editor, const ExportRequest& r
         node = located->found.node;
       name = node["name"].asString().empty() ? node["type"].asString() : node["name"].asString();
     }
-    names.push_back(exporting::cleanFileName(name, "layer"));
+    names.push_back(files::cleanFileName(name, "layer"));
   }
   names = exporting::uniqueNames(names);
   std::string suffix = "." + request.format;
