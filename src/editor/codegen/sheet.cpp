@@ -11,10 +11,6 @@ namespace vexa::codegen::detail {
 
 namespace {
 
-double number(const Value& v, double fallback = 0) {
-  return v.isNumber() && std::isfinite(v.asNumber()) ? v.asNumber() : fallback;
-}
-
 std::string attributeValue(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {

@@ -16,10 +16,6 @@ double number(const Value& v, double fallback = 0) {
   return v.isNumber() && std::isfinite(v.asNumber()) ? v.asNumber() : fallback;
 }
 
-bool hasDecl(const Decls& d, std::string_view prop) {
-  return std::any_of(d.begin(), d.end(), [&](const Decl& x) { return x.prop == prop; });
-}
-
 void setDecl(Decls& d, std::string prop, std::string value) {
   for (Decl& x : d)
     if (x.prop == prop) {

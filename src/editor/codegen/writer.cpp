@@ -14,10 +14,6 @@ namespace vexa::codegen::detail {
 
 namespace {
 
-const Value& field(const Value& node, std::string_view key) {
-  return node[key];
-}
-
 double number(const Value& v, double fallback = 0) {
   return v.isNumber() && std::isfinite(v.asNumber()) ? v.asNumber() : fallback;
 }
@@ -32,11 +28,6 @@ std::string layoutOf(const Value& n) {
   std::string l = n["layout"].asString();
   if (l == "column" || l == "grid" || l == "none") return l;
   return "row";
-}
-
-bool isContainerKind(const Value& n) {
-  std::string kind = n["kind"].asString();
-  return kind == "frame" || kind == "note";
 }
 
 std::array<double, 4> paddingOf(const Value& n) {
