@@ -16,6 +16,13 @@ Value Print(RunState&, const Array&);
 Value TakeScreenshot(RunState&, const Array&);
 Value Export(RunState&, const Array&);
 
+// Pages, variables and themes, rules, checks, the design system, Lottie.
+Value GetPages(RunState&, const Array&);
+Value AddPage(RunState&, const Array&);
+Value RenamePage(RunState&, const Array&);
+Value MovePage(RunState&, const Array&);
+Value DeletePage(RunState&, const Array&);
+
 Value Help(RunState&, const Array&) {
   std::string names;
   for (const FunctionEntry& e : functionTable())
@@ -63,11 +70,11 @@ const std::vector<FunctionEntry>& functionTable() {
       {"ShowDesignSystem", nullptr},
       {"MoveDesignSystemToFile", nullptr},
       {"FindEmptySpace", nullptr},
-      {"GetPages", nullptr},
-      {"AddPage", nullptr},
-      {"RenamePage", nullptr},
-      {"MovePage", nullptr},
-      {"DeletePage", nullptr},
+      {"GetPages", GetPages},
+      {"AddPage", AddPage},
+      {"RenamePage", RenamePage},
+      {"MovePage", MovePage},
+      {"DeletePage", DeletePage},
       {"Print", Print},
       {"TakeScreenshot", TakeScreenshot},
       {"Export", Export},
