@@ -145,6 +145,10 @@ std::vector<std::string> candidateNames(const std::string& icon) {
   return out;
 }
 
+// What an icon that no table knows draws: a rounded square.
+constexpr std::string_view kPlaceholderOutline =
+    "M6 3h12a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H6a3 3 0 0 1-3-3V6a3 3 0 0 1 3-3z";
+
 std::string utf8(char32_t c) {
   std::string s;
   if (c < 0x80) {
@@ -206,8 +210,7 @@ Value iconFields(const std::string& library, const std::string& icon, std::optio
     for (const auto& s : it->second) d.emplace_back(s);
     break;
   }
-  if (d.empty())
-    d.emplace_back("M6 3h12a3 3 0 0 1 3 3v12a3 3 0 0 1-3 3H6a3 3 0 0 1-3-3V6a3 3 0 0 1 3-3z");
+  if (d.empty()) d.emplace_back(kPlaceholderOutline);
   double strokeWidth = weight ? std::clamp(*weight / 300 + 0.6, 1.0, 3.0) : 2;
   out.set("pathData", Value::object({{"d", Value(std::move(d))},
                                      {"viewBox", Value::array({0, 0, 24, 24})},
@@ -217,6 +220,12 @@ Value iconFields(const std::string& library, const std::string& icon, std::optio
   out.set("strokes", Value::array({color}));
   out.set("strokeWidth", strokeWidth);
   return Value(std::move(out));
+}
+
+bool isKnownIcon(const std::string& library, const std::string& icon) {
+  Value fields = iconFields(library, icon, std::nullopt, 24, 24, "#000000");
+  if (fields["glyph"].isObject()) return true;
+  return fields["pathData"]["d"][0].asString() != kPlaceholderOutline;
 }
 
 }  // namespace vexa::scene

@@ -80,5 +80,8 @@ bool isUnsupportedMediaKey(const std::string& key);
 // fields `glyph` or `pathData` with `strokes`/`strokeWidth`.
 Value iconFields(const std::string& library, const std::string& icon, std::optional<double> weight,
                  double width, double height, const std::string& color);
+// Whether an icon of this set (a library name as layers give it, "lucide" when
+// empty) and name draws a glyph or an outline rather than the placeholder box.
+bool isKnownIcon(const std::string& library, const std::string& icon);
 
 }  // namespace vexa::scene

@@ -1,0 +1,127 @@
+// How warnings name layers and write values, and the small readings (numbers,
+// colours, references) several checks share.
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/js.h"
+#include "editor/data_checks/checks_internal.h"
+
+namespace vexa::data_checks::detail {
+
+std::string labelOf(std::string_view prefix, const Value& layer) {
+  std::string shown = "node";
+  if (layer["name"].isString() && !layer["name"].asString().empty())
+    shown = layer["name"].asString();
+  else if (layer["type"].isString() && !layer["type"].asString().empty())
+    shown = layer["type"].asString();
+  return std::string(prefix) + "\"" + shown + "\"";
+}
+
+std::string labelOfUpdate(std::string_view prefix, const Value& update, const Value& layer) {
+  auto text = [](const Value& v) { return v.isString() && !v.asString().empty(); };
+  Object shown;
+  for (const char* key : {"name", "type"})
+    shown.set(key, text(update[key]) ? update[key] : layer[key]);
+  return labelOf(prefix, Value(std::move(shown)));
+}
+
+std::string jsonOf(const Value& value) {
+  if (value.isNumber() && !std::isfinite(value.asNumber()))
+    return js::numberToString(value.asNumber());
+  if (value.isUndefined()) return "undefined";
+  return toJson(value);
+}
+
+std::string valueText(const Value& value) {
+  if (value.isNumber()) return js::numberToString(value.asNumber());
+  return jsonOf(value);
+}
+
+std::string joinList(const std::vector<std::string_view>& items, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += separator;
+    out += items[i];
+  }
+  return out;
+}
+
+bool isFiniteNumber(const Value& value) {
+  return value.isNumber() && std::isfinite(value.asNumber());
+}
+
+bool readsAsNumber(std::string_view text) {
+  std::string trimmed = js::trim(text);
+  if (trimmed.empty()) return false;
+  // strtod also reads hexadecimal, "inf" and "nan", which JavaScript's Number() does not.
+  for (char c : trimmed)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
+          c == 'e' || c == 'E'))
+      return false;
+  char* end = nullptr;
+  double n = std::strtod(trimmed.c_str(), &end);
+  return end == trimmed.c_str() + trimmed.size() && std::isfinite(n);
+}
+
+bool referenceExists(const Value& reference, const Value& document) {
+  const std::string& text = reference.asString();
+  std::string name = text.substr(1);
+  if (name.find(':') != std::string::npos) return true;
+  return document["variables"].has(name);
+}
+
+std::optional<Value> findLayerByUid(const Value& document, std::string_view uid) {
+  if (auto location = locateNode(document, uid)) return location->found.node;
+  return std::nullopt;
+}
+
+std::optional<Value> findLayer(const Context& context, std::string_view reference) {
+  if (context.findLayer) return context.findLayer(reference);
+  return findLayerByUid(context.document, reference);
+}
+
+namespace {
+
+bool isHexDigits(std::string_view text) {
+  for (char c : text)
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+bool isHexColour(std::string_view text) {
+  if (text.empty() || text[0] != '#') return false;
+  std::size_t digits = text.size() - 1;
+  return (digits == 3 || digits == 4 || digits == 6 || digits == 8) && isHexDigits(text.substr(1));
+}
+
+bool isFunction(std::string_view text, std::string_view name) {
+  std::string lower = js::lower(text);
+  return lower.size() > name.size() + 1 && lower.compare(0, name.size(), name) == 0 &&
+         lower[name.size()] == '(' && lower.back() == ')';
+}
+
+bool isRgb(std::string_view text) {
+  return isFunction(text, "rgb") || isFunction(text, "rgba");
+}
+
+bool isParsedHsl(std::string_view text) {
+  if (!isFunction(text, "hsl") && !isFunction(text, "hsla")) return false;
+  return hslToRgba(text) != text;
+}
+
+}  // namespace
+
+bool isColourText(std::string_view text) {
+  if (isHexColour(text) || isRgb(text) || isParsedHsl(text)) return true;
+  std::string lower = js::lower(text);
+  for (const char* name : {"white", "black", "red", "green", "blue", "gray", "grey", "transparent"})
+    if (lower == name) return true;
+  return false;
+}
+
+bool isVariableColour(std::string_view text) {
+  return isHexColour(text) || isRgb(text) || isParsedHsl(text);
+}
+
+}  // namespace vexa::data_checks::detail

@@ -1,0 +1,404 @@
+// Property repair: the known properties, the names other vocabularies use for
+// them, the old names that are refused, and the repair of one object of layer
+// data with its children.
+#include <algorithm>
+#include <array>
+
+#include "base/js.h"
+#include "editor/data_checks/checks_internal.h"
+
+namespace vexa::data_checks {
+
+using detail::labelOf;
+
+const std::vector<std::string_view>& knownProperties() {
+  static const std::vector<std::string_view> properties = {
+      "uid",
+      "id",
+      "page",
+      "type",
+      "name",
+      "context",
+      "component",
+      "theme",
+      "enabled",
+      "opacity",
+      "flipX",
+      "flipY",
+      "absolute",
+      "metadata",
+      "rotation",
+      "x",
+      "y",
+      "width",
+      "height",
+      "layout",
+      "gap",
+      "layoutIncludeStroke",
+      "padding",
+      "justifyContent",
+      "alignItems",
+      "wrap",
+      "crossGap",
+      "minWidth",
+      "maxWidth",
+      "minHeight",
+      "maxHeight",
+      "alignSelf",
+      "grow",
+      "pinX",
+      "pinY",
+      "columns",
+      "rows",
+      "booleanOp",
+      "guides",
+      "col",
+      "colSpan",
+      "row",
+      "rowSpan",
+      "fill",
+      "stroke",
+      "strokeWidth",
+      "strokeLinecap",
+      "strokeLinejoin",
+      "strokeAlignment",
+      "strokeDash",
+      "mask",
+      "effect",
+      "blendMode",
+      "cornerRadius",
+      "innerRadius",
+      "startAngle",
+      "sweepAngle",
+      "polygonCount",
+      "fillRule",
+      "geometry",
+      "viewBox",
+      "fontFamily",
+      "fontSize",
+      "fontWeight",
+      "letterSpacing",
+      "fontStyle",
+      "underline",
+      "lineHeight",
+      "textAlign",
+      "textAlignVertical",
+      "strikethrough",
+      "href",
+      "content",
+      "textResize",
+      "children",
+      "clip",
+      "placeholder",
+      "section",
+      "slice",
+      "slot",
+      "color",
+      "library",
+      "icon",
+      "weight",
+      "scriptUri",
+      "inputs",
+      "url",
+      "deviceId",
+      "zoom",
+      "scrollX",
+      "scrollY",
+      "of",
+      "overrides",
+      "locked",
+      "aspectRatioLocked",
+      "transform3d",
+      "scene3d",
+      "maskType",
+      "cornerSmoothing",
+      "layoutGrids",
+      "markerStart",
+      "markerEnd",
+      "alignContent",
+      "justifySelf",
+      "reverseStack",
+      "spans",
+      "maxLines",
+      "truncate",
+      "paragraphSpacing",
+      "listStyle",
+      "fontFeatures",
+      "fontVariations",
+      "textPath",
+      "textCase",
+      "textWrap",
+      "leadingTrim",
+      "hangingPunctuation",
+  };
+  return properties;
+}
+
+bool isKnownProperty(std::string_view key) {
+  const auto& list = knownProperties();
+  return std::find(list.begin(), list.end(), key) != list.end();
+}
+
+const std::vector<std::string_view>& creatableTypes() {
+  static const std::vector<std::string_view> types = {"frame",   "group",  "rectangle", "ellipse",
+                                                      "polygon", "path",   "text",      "note",
+                                                      "icon",    "script", "instance"};
+  return types;
+}
+
+namespace {
+
+// Keys other tools use, and the property each suggests.
+struct Alias {
+  std::string_view key;
+  std::string_view property;
+};
+constexpr std::array kAliases = {
+    Alias{"background", "fill"},
+    Alias{"backgroundColor", "fill"},
+    Alias{"bg", "fill"},
+    Alias{"colour", "fill"},
+    Alias{"textColor", "fill"},
+    Alias{"fontColor", "fill"},
+    Alias{"foreground", "fill"},
+    Alias{"fills", "fill"},
+    Alias{"borderRadius", "cornerRadius"},
+    Alias{"radius", "cornerRadius"},
+    Alias{"rounded", "cornerRadius"},
+    Alias{"corner", "cornerRadius"},
+    Alias{"border", "stroke"},
+    Alias{"borderColor", "stroke"},
+    Alias{"outline", "stroke"},
+    Alias{"strokeColor", "stroke"},
+    Alias{"strokes", "stroke"},
+    Alias{"borderWidth", "strokeWidth"},
+    Alias{"text", "content"},
+    Alias{"label", "content"},
+    Alias{"value", "content"},
+    Alias{"title", "name"},
+    Alias{"direction", "layout"},
+    Alias{"flexDirection", "layout"},
+    Alias{"spacing", "gap"},
+    Alias{"itemSpacing", "gap"},
+    Alias{"justify", "justifyContent"},
+    Alias{"align", "alignItems"},
+    Alias{"font", "fontFamily"},
+    Alias{"size", "fontSize"},
+    Alias{"lineSpacing", "lineHeight"},
+    Alias{"align_text", "textAlign"},
+    Alias{"shadow", "effect"},
+    Alias{"boxShadow", "effect"},
+    Alias{"effects", "effect"},
+    Alias{"overflow", "clip"},
+    Alias{"visible", "enabled"},
+    Alias{"hidden", "enabled"},
+};
+
+std::optional<std::string_view> aliasFor(std::string_view key) {
+  for (const Alias& alias : kAliases)
+    if (alias.key == key) return alias.property;
+  return std::nullopt;
+}
+
+// Edit distance over UTF-16 code units, or 3 once it is certain to be more than 2.
+int editDistanceUpTo2(const std::u16string& a, const std::u16string& b) {
+  if (a.size() > b.size() + 2 || b.size() > a.size() + 2) return 3;
+  std::vector<int> previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = static_cast<int>(i);
+    int rowBest = current[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      int substitute = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitute});
+      rowBest = std::min(rowBest, current[j]);
+    }
+    if (rowBest > 2) return 3;
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+// The first known property within 2 edits of a key longer than 3 characters.
+std::optional<std::string_view> nearProperty(std::string_view key) {
+  if (js::length(key) <= 3) return std::nullopt;
+  std::u16string lower = js::toUtf16(js::lower(key));
+  for (std::string_view property : knownProperties()) {
+    std::u16string candidate = js::toUtf16(js::lower(property));
+    if (editDistanceUpTo2(lower, candidate) <= 2) return property;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> caseInsensitiveProperty(std::string_view key) {
+  std::string lower = js::lower(key);
+  for (std::string_view property : knownProperties())
+    if (js::lower(property) == lower) return property;
+  return std::nullopt;
+}
+
+bool startsWith(const Value& v, std::string_view prefix) {
+  return v.isString() && v.asString().rfind(prefix, 0) == 0;
+}
+
+bool textIs(const Value& v, std::string_view text) {
+  return v.isString() && v.asString() == text;
+}
+
+// The old names present in one object, as the error lists them.
+std::vector<std::string> oldNamesIn(const Value& data) {
+  std::vector<std::string> found;
+  auto add = [&](std::string item) {
+    if (std::find(found.begin(), found.end(), item) == found.end()) found.push_back(item);
+  };
+  auto renamed = [](std::string_view from, std::string_view to) {
+    return "\"" + std::string(from) + "\" → \"" + std::string(to) + "\"";
+  };
+  if (textIs(data["type"], "ref")) add("type \"ref\" → \"instance\"");
+  if (data.has("ref")) add(renamed("ref", "of"));
+  if (data.has("reusable")) add(renamed("reusable", "component"));
+  if (data.has("layoutPosition")) add(renamed("layoutPosition", "absolute"));
+  if (data.has("textGrowth")) add(renamed("textGrowth", "textResize"));
+  if (textIs(data["textResize"], "fixed-width-height")) add(renamed("fixed-width-height", "fixed"));
+  for (const char* key : {"width", "height"}) {
+    if (startsWith(data[key], "fill_container")) add(renamed("fill_container", "fill"));
+    if (startsWith(data[key], "fit_content")) add(renamed("fit_content", "hug"));
+  }
+  for (const char* key : {"justifyContent", "alignContent"})
+    for (const auto& [from, to] :
+         {std::pair{"space_between", "between"}, std::pair{"space_around", "around"},
+          std::pair{"space_evenly", "evenly"}})
+      if (textIs(data[key], from)) add(renamed(from, to));
+  if (data.has("descendants")) add(renamed("descendants", "overrides"));
+  return found;
+}
+
+void refuseTooDeep(const std::string& label, int depth) {
+  if (depth > detail::kMaxNesting)
+    throw Error(label + ": layer data is nested more than " + std::to_string(detail::kMaxNesting) +
+                " levels deep; nothing below 40 levels is drawn. Flatten the nesting.");
+}
+
+// Old names in the object, in its instance override entries (swaps and
+// partial records alike) and in their children.
+void refuseOldNames(const Value& data, const std::string& label, int depth) {
+  refuseTooDeep(label, depth);
+  std::vector<std::string> found = oldNamesIn(data);
+  if (!found.empty()) {
+    std::string list;
+    for (std::size_t i = 0; i < found.size(); ++i) list += (i ? ", " : "") + found[i];
+    throw Error(label + ": old names are not accepted. Use the new names: " + list + ".");
+  }
+  for (const auto& [key, entry] : data["overrides"].asObject()) {
+    if (!entry.isObject()) continue;
+    refuseOldNames(entry, label + " › \"" + key + "\"", depth + 1);
+    int n = 0;
+    for (const Value& child : entry["children"].asArray()) {
+      ++n;
+      if (child.isObject())
+        refuseOldNames(
+            child, labelOf(label + " › \"" + key + "\" > child " + std::to_string(n) + " ", child),
+            depth + 2);
+    }
+  }
+}
+
+std::optional<std::string> strokeAlignment(const Value& align) {
+  if (!align.isString()) return std::nullopt;
+  std::string a = js::lower(align.asString());
+  if (a == "inside" || a == "inner") return "inner";
+  if (a == "center" || a == "centre") return "center";
+  if (a == "outside" || a == "outer") return "outer";
+  return std::nullopt;
+}
+
+// { align, thickness, fill } as the Vexa stroke fields.
+void splitStrokeObject(Object& data, const std::string& label, Warnings& out) {
+  const Value stroke = data.get("stroke");
+  if (!stroke.isObject() || stroke.has("type")) return;
+  if (!stroke.has("thickness") && !stroke.has("align")) return;
+  data.set("stroke", stroke["fill"]);
+  if (stroke.has("thickness") && !data.contains("strokeWidth"))
+    data.set("strokeWidth", stroke["thickness"]);
+  bool aligned = false;
+  if (!data.contains("strokeAlignment")) {
+    if (auto alignment = strokeAlignment(stroke["align"])) {
+      data.set("strokeAlignment", Value(*alignment));
+      aligned = true;
+    }
+  }
+  out.push_back(label + ": stroke { align, thickness, fill } was stored as stroke, strokeWidth" +
+                (aligned ? ", strokeAlignment" : "") + " (the Vexa form).");
+}
+
+void repairUnknownKeys(Object& data, const std::string& label, Warnings& out) {
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : data) {
+    (void)value;
+    if (!isKnownProperty(key)) keys.push_back(key);
+  }
+  for (const std::string& key : keys) {
+    if (auto property = caseInsensitiveProperty(key); property && !data.contains(*property)) {
+      Value moved = data.get(key);
+      data.erase(key);
+      data.set(*property, std::move(moved));
+      out.push_back(label + ": \"" + key + "\" is not a property; used it as \"" +
+                    std::string(*property) + "\".");
+      continue;
+    }
+    if (key.rfind("margin", 0) == 0) {
+      data.erase(key);
+      out.push_back(label + ": Vexa has no " + key +
+                    "; it was ignored. Space layers with the parent's gap or padding.");
+      continue;
+    }
+    std::optional<std::string_view> suggestion = aliasFor(key);
+    if (!suggestion) suggestion = nearProperty(key);
+    if (suggestion) {
+      data.erase(key);
+      out.push_back(label + ": \"" + key +
+                    "\" is not a Vexa property and was ignored; did you mean \"" +
+                    std::string(*suggestion) + "\"?");
+      continue;
+    }
+    out.push_back(label + ": \"" + key +
+                  "\" is not a property this editor knows; it is saved but has no effect.");
+  }
+}
+
+void repairObject(Value& data, const std::string& label, int depth, Warnings& out) {
+  refuseOldNames(data, label, depth);
+  Object object = data.asObject();
+  splitStrokeObject(object, label, out);
+  repairUnknownKeys(object, label, out);
+  const Value children = object.get("children");
+  if (children.isArray()) {
+    Array repaired = children.asArray();
+    for (std::size_t i = 0; i < repaired.size(); ++i) {
+      if (!repaired[i].isObject()) continue;
+      std::string prefix = label + " > child " + std::to_string(i + 1) + " ";
+      repairObject(repaired[i], labelOf(prefix, repaired[i]), depth + 1, out);
+    }
+    object.set("children", Value(std::move(repaired)));
+  }
+  data = Value(std::move(object));
+}
+
+}  // namespace
+
+namespace detail {
+
+void repairWithLabel(Value& data, const std::string& label, Warnings& out) {
+  if (!data.isObject()) return;
+  repairObject(data, label, 0, out);
+}
+
+}  // namespace detail
+
+Warnings repairProperties(Value& data, std::string_view labelPrefix) {
+  Warnings out;
+  detail::repairWithLabel(data, labelOf(labelPrefix, data), out);
+  return out;
+}
+
+}  // namespace vexa::data_checks
