@@ -210,6 +210,13 @@ class Parser {
 
   Value parseUnary() {
     if (pos_ >= tokens_.size()) throw Error("Unexpected end");
+    // Each level of parentheses and each unary operator is one more call; an
+    // expression from a file or an agent may not spend the whole stack on it.
+    if (++depth_ > kMaxNesting) throw Error("Nested more than 256 levels deep");
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     if (accept("(")) {
       Value inner = parseOr();
       if (!accept(")")) throw Error("Expected )");
@@ -249,8 +256,10 @@ class Parser {
     return *value;
   }
 
+  static constexpr int kMaxNesting = 256;
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   const Value& variables_;
 };
 

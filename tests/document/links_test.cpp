@@ -309,6 +309,17 @@ TEST(Expressions, Errors) {
   }
 }
 
+TEST(Expressions, DeepNestingFailsInsteadOfExhaustingTheStack) {
+  Value none = json("{}");
+  std::string deep = std::string(200000, '(') + "1" + std::string(200000, ')');
+  EXPECT_EQ(evaluateExpression(deep, none).error(), "Nested more than 256 levels deep");
+  EXPECT_EQ(evaluateExpression(std::string(200000, '!') + "1", none).error(),
+            "Nested more than 256 levels deep");
+  std::string fine = std::string(250, '(') + "-1" + std::string(250, ')');
+  ASSERT_TRUE(evaluateExpression(fine, none).ok());
+  EXPECT_EQ(*evaluateExpression(fine, none), Value(-1));
+}
+
 TEST(Triggers, DragDirectionsAndKeys) {
   EXPECT_EQ(dragDirection(-10, 5), "left");
   EXPECT_EQ(dragDirection(10, -10), "right");  // equal movement counts as horizontal

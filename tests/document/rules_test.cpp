@@ -36,11 +36,35 @@ TEST(ClassifyRule, KindsAndParams) {
       {"Text is at least 12", R"({"kind":"text.min","params":{"size":12}})"},
       {"text never smaller than 14.5 px", R"({"kind":"text.min","params":{"size":14.5}})"},
       {"  Keep it friendly  ", R"({"kind":"note","params":{}})"},
+      {"Text is never pure black",
+       R"({"kind":"color.forbid","params":{"colors":["#000000"],"where":"text"}})"},
+      {"Never use #FFF on buttons",
+       R"({"kind":"color.forbid","params":{"colors":["#fff"],"where":"any"}})"},
+      {"Avoid #abcd and #abcdef0 and notwhite", R"({"kind":"note","params":{}})"},
+      {"No more than 2 weights", R"({"kind":"weights.max","params":{"max":2}})"},
+      {"maximum 3 font weights", R"({"kind":"weights.max","params":{"max":3}})"},
+      {"Buttons use a radius of 6", R"({"kind":"radius.buttons","params":{"value":6}})"},
+      {"Buttons: radius large", R"({"kind":"note","params":{}})"},
+      {"Text never below 12px", R"({"kind":"text.min","params":{"size":12}})"},
+      {"text is min 11", R"({"kind":"text.min","params":{"size":11}})"},
+      {"Only use Inter\nfor headings", R"({"kind":"note","params":{}})"},
+      {"\u00a0Only Inter, and Lora.\u2003",
+       R"({"kind":"fonts.only","params":{"families":["Inter","Lora"]}})"},
   };
   for (const auto& c : cases) {
     Value rule = classifyRule(c.text);
     EXPECT_EQ(rule, json(c.rule)) << c.text << " -> " << toJson(rule);
   }
+}
+
+TEST(ClassifyRule, LongTextsAreReadWithoutExhaustingTheStack) {
+  std::string words;
+  for (int i = 0; i < 100000; ++i) words += "only text #12 radius ";
+  EXPECT_EQ(classifyRule(words), json(R"({"kind":"note","params":{}})"));
+  EXPECT_EQ(classifyRule("only use " + std::string(1000000, 'A')),
+            json(("{\"kind\":\"fonts.only\",\"params\":{\"families\":[\"" +
+                  std::string(1000000, 'A') + "\"]}}")
+                     .c_str()));
 }
 
 TEST(Rules, IdsAndDates) {
