@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the package reader, the XML reader, the whole opening of a
-# design file, any document drawn) with clang in build-fuzz/ and runs each for a while.
+# design file, any document drawn, the checks on agents' layer data) with clang in build-fuzz/ and runs each for a while.
 #   fuzz/run.sh            20 seconds per target (the test suite runs this)
 #   fuzz/run.sh 1800       a longer run; new inputs land in build-fuzz/corpus/
 # Prints each target's executions; a crash leaves its input in build-fuzz/ and fails.
@@ -17,7 +17,7 @@ ninja -C "$build" -j "${VEXA_FUZZ_JOBS:-2}" >/dev/null
 # fontconfig's process-long caches are not leaks of ours (see fuzz/lsan.supp).
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
-for target in zip_reader xml_reader vexa_open render_scene; do
+for target in zip_reader xml_reader vexa_open render_scene data_checks; do
   seeds="fuzz/corpus/${target%%_*}"
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"

@@ -52,13 +52,9 @@ bool isFiniteNumber(const Value& value) {
 }
 
 bool readsAsNumber(std::string_view text) {
+  // As the renderer reads numeric text: the whole trimmed text, finite.
   std::string trimmed = js::trim(text);
   if (trimmed.empty()) return false;
-  // strtod also reads hexadecimal, "inf" and "nan", which JavaScript's Number() does not.
-  for (char c : trimmed)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
-          c == 'e' || c == 'E'))
-      return false;
   char* end = nullptr;
   double n = std::strtod(trimmed.c_str(), &end);
   return end == trimmed.c_str() + trimmed.size() && std::isfinite(n);

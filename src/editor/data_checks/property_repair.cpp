@@ -3,6 +3,7 @@
 // data with its children.
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "base/js.h"
 #include "editor/data_checks/checks_internal.h"
@@ -135,8 +136,9 @@ const std::vector<std::string_view>& knownProperties() {
 }
 
 bool isKnownProperty(std::string_view key) {
-  const auto& list = knownProperties();
-  return std::find(list.begin(), list.end(), key) != list.end();
+  static const std::unordered_set<std::string_view> known(knownProperties().begin(),
+                                                          knownProperties().end());
+  return known.count(key) > 0;
 }
 
 const std::vector<std::string_view>& creatableTypes() {
@@ -219,21 +221,28 @@ int editDistanceUpTo2(const std::u16string& a, const std::u16string& b) {
   return previous[b.size()];
 }
 
+// The known properties in lower case, as UTF-16, in list order.
+const std::vector<std::pair<std::u16string, std::string_view>>& lowerProperties() {
+  static const auto lowered = [] {
+    std::vector<std::pair<std::u16string, std::string_view>> out;
+    for (std::string_view property : knownProperties())
+      out.emplace_back(js::toUtf16(js::lower(property)), property);
+    return out;
+  }();
+  return lowered;
+}
+
 // The first known property within 2 edits of a key longer than 3 characters.
-std::optional<std::string_view> nearProperty(std::string_view key) {
-  if (js::length(key) <= 3) return std::nullopt;
-  std::u16string lower = js::toUtf16(js::lower(key));
-  for (std::string_view property : knownProperties()) {
-    std::u16string candidate = js::toUtf16(js::lower(property));
-    if (editDistanceUpTo2(lower, candidate) <= 2) return property;
-  }
+std::optional<std::string_view> nearProperty(const std::u16string& lowerKey) {
+  if (lowerKey.size() <= 3) return std::nullopt;
+  for (const auto& [candidate, property] : lowerProperties())
+    if (editDistanceUpTo2(lowerKey, candidate) <= 2) return property;
   return std::nullopt;
 }
 
-std::optional<std::string_view> caseInsensitiveProperty(std::string_view key) {
-  std::string lower = js::lower(key);
-  for (std::string_view property : knownProperties())
-    if (js::lower(property) == lower) return property;
+std::optional<std::string_view> caseInsensitiveProperty(const std::u16string& lowerKey) {
+  for (const auto& [candidate, property] : lowerProperties())
+    if (candidate == lowerKey) return property;
   return std::nullopt;
 }
 
@@ -331,39 +340,49 @@ void splitStrokeObject(Object& data, const std::string& label, Warnings& out) {
                 (aligned ? ", strokeAlignment" : "") + " (the Vexa form).");
 }
 
+// Each unknown key is moved, dropped or kept; the object is rebuilt once
+// rather than edited key by key, which would cost its size for every key.
 void repairUnknownKeys(Object& data, const std::string& label, Warnings& out) {
-  std::vector<std::string> keys;
+  std::unordered_set<std::string_view> present;
   for (const auto& [key, value] : data) {
     (void)value;
-    if (!isKnownProperty(key)) keys.push_back(key);
+    if (isKnownProperty(key)) present.insert(key);
   }
-  for (const std::string& key : keys) {
-    if (auto property = caseInsensitiveProperty(key); property && !data.contains(*property)) {
-      Value moved = data.get(key);
-      data.erase(key);
-      data.set(*property, std::move(moved));
+  Object kept;
+  kept.reserve(data.size());
+  std::vector<std::pair<std::string_view, Value>> moved;
+  for (const auto& [key, value] : data) {
+    if (isKnownProperty(key)) {
+      kept.set(key, value);
+      continue;
+    }
+    std::u16string lowerKey = js::toUtf16(js::lower(key));
+    if (auto property = caseInsensitiveProperty(lowerKey); property && !present.count(*property)) {
+      present.insert(*property);
+      moved.emplace_back(*property, value);
       out.push_back(label + ": \"" + key + "\" is not a property; used it as \"" +
                     std::string(*property) + "\".");
       continue;
     }
     if (key.rfind("margin", 0) == 0) {
-      data.erase(key);
       out.push_back(label + ": Vexa has no " + key +
                     "; it was ignored. Space layers with the parent's gap or padding.");
       continue;
     }
     std::optional<std::string_view> suggestion = aliasFor(key);
-    if (!suggestion) suggestion = nearProperty(key);
+    if (!suggestion) suggestion = nearProperty(lowerKey);
     if (suggestion) {
-      data.erase(key);
       out.push_back(label + ": \"" + key +
                     "\" is not a Vexa property and was ignored; did you mean \"" +
                     std::string(*suggestion) + "\"?");
       continue;
     }
+    kept.set(key, value);
     out.push_back(label + ": \"" + key +
                   "\" is not a property this editor knows; it is saved but has no effect.");
   }
+  for (auto& [property, value] : moved) kept.set(property, std::move(value));
+  data = std::move(kept);
 }
 
 void repairObject(Value& data, const std::string& label, int depth, Warnings& out) {

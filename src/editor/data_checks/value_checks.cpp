@@ -61,10 +61,11 @@ void checkFontFamily(const Subject& s, Warnings& out) {
 
 void checkRanges(const Subject& s, Warnings& out) {
   const Value& opacity = s.own("opacity");
-  if (opacity.isNumber() && !(opacity.asNumber() >= 0 && opacity.asNumber() <= 1))
+  // A number that is not finite was already reported as not a number.
+  if (isFiniteNumber(opacity) && !(opacity.asNumber() >= 0 && opacity.asNumber() <= 1))
     out.push_back(s.label + " opacity: " + valueText(opacity) + " is outside 0..1; it is clamped.");
   const Value& gap = s.own("gap");
-  if (gap.isNumber() && gap.asNumber() < 0)
+  if (isFiniteNumber(gap) && gap.asNumber() < 0)
     out.push_back(s.label + " gap: " + valueText(gap) +
                   " is negative; children would overlap. Use 0 or more.");
   const Value& padding = s.own("padding");
