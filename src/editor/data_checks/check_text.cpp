@@ -91,10 +91,12 @@ bool isHexColour(std::string_view text) {
   return (digits == 3 || digits == 4 || digits == 6 || digits == 8) && isHexDigits(text.substr(1));
 }
 
+// "name(…)" in any case; only the name is lowered, the text may be long.
 bool isFunction(std::string_view text, std::string_view name) {
-  std::string lower = js::lower(text);
-  return lower.size() > name.size() + 1 && lower.compare(0, name.size(), name) == 0 &&
-         lower[name.size()] == '(' && lower.back() == ')';
+  if (text.size() < name.size() + 2 || text[name.size()] != '(' || text.back() != ')') return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != name[i]) return false;
+  return true;
 }
 
 bool isRgb(std::string_view text) {
@@ -110,6 +112,7 @@ bool isParsedHsl(std::string_view text) {
 
 bool isColourText(std::string_view text) {
   if (isHexColour(text) || isRgb(text) || isParsedHsl(text)) return true;
+  if (text.size() > 11) return false;  // longer than every colour name
   std::string lower = js::lower(text);
   for (const char* name : {"white", "black", "red", "green", "blue", "gray", "grey", "transparent"})
     if (lower == name) return true;

@@ -1,7 +1,6 @@
 // Layer intake (the data of Add and Swap made into a layer) and the checks of
 // Change's properties and Duplicate's overrides.
 #include <algorithm>
-#include <regex>
 #include <unordered_set>
 
 #include "editor/data_checks/checks_internal.h"
@@ -66,9 +65,14 @@ void collectUids(const Value& nodes, std::unordered_set<std::string>& uids) {
   }
 }
 
+// A lower-case letter, then up to 63 lower-case letters, digits or "-".
 bool isReadableId(const Value& id) {
-  static const std::regex pattern("[a-z][a-z0-9-]{0,63}");
-  return id.isString() && id.asString().size() <= 64 && std::regex_match(id.asString(), pattern);
+  const std::string& text = id.asString();
+  if (!id.isString() || text.empty() || text.size() > 64 || text[0] < 'a' || text[0] > 'z')
+    return false;
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
 }
 
 // A new uid for the top, a free given uid kept below it; readable ids kept

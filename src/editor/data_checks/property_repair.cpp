@@ -356,7 +356,8 @@ void repairUnknownKeys(Object& data, const std::string& label, Warnings& out) {
       kept.set(key, value);
       continue;
     }
-    std::u16string lowerKey = js::toUtf16(js::lower(key));
+    // No property is longer than 18 characters, so a longer key matches none.
+    std::u16string lowerKey = key.size() <= 80 ? js::toUtf16(js::lower(key)) : std::u16string();
     if (auto property = caseInsensitiveProperty(lowerKey); property && !present.count(*property)) {
       present.insert(*property);
       moved.emplace_back(*property, value);

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/js.h"
@@ -77,9 +78,14 @@ void checkRanges(const Subject& s, Warnings& out) {
 bool isPathData(const std::string& text) {
   std::size_t start = text.find_first_not_of(" \t\r\n\f");
   if (start == std::string::npos || (text[start] != 'M' && text[start] != 'm')) return false;
-  static const std::string_view kAllowed = "MmLlHhVvCcSsQqTtAaZz0123456789.,+-eE \t\r\n\f";
+  static const auto kAllowed = [] {
+    std::array<bool, 256> allowed{};
+    for (unsigned char c : std::string_view("MmLlHhVvCcSsQqTtAaZz0123456789.,+-eE \t\r\n\f"))
+      allowed[c] = true;
+    return allowed;
+  }();
   return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
-                     [](char c) { return kAllowed.find(c) != std::string_view::npos; });
+                     [](char c) { return kAllowed[static_cast<unsigned char>(c)]; });
 }
 
 void checkPath(const Subject& s, Warnings& out) {
