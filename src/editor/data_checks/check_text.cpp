@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/js.h"
+#include "document/layer_references.h"
 #include "editor/data_checks/checks_internal.h"
 
 namespace vexa::data_checks::detail {
@@ -67,14 +68,14 @@ bool referenceExists(const Value& reference, const Value& document) {
   return document["variables"].has(name);
 }
 
-std::optional<Value> findLayerByUid(const Value& document, std::string_view uid) {
-  if (auto location = locateNode(document, uid)) return location->found.node;
-  return std::nullopt;
-}
-
 std::optional<Value> findLayer(const Context& context, std::string_view reference) {
-  if (context.findLayer) return context.findLayer(reference);
-  return findLayerByUid(context.document, reference);
+  static const Libraries none;
+  LayerReferenceOptions options;
+  options.allowLibrary = true;
+  auto found = resolveLayerReference(
+      context.document, context.libraries ? *context.libraries : none, reference, options);
+  if (!found || found->kind != LayerReference::Kind::Layer) return std::nullopt;
+  return found->node;
 }
 
 namespace {

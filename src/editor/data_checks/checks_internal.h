@@ -34,9 +34,7 @@ bool readsAsNumber(std::string_view text);
 // always counts; otherwise the document's `variables` must have it.
 bool referenceExists(const Value& reference, const Value& document);
 
-// Where a uid lives in a document (children trees, then components trees).
-std::optional<Value> findLayerByUid(const Value& document, std::string_view uid);
-// The context's resolver, or a uid lookup.
+// The layer a reference names, by the document's layer resolver.
 std::optional<Value> findLayer(const Context& context, std::string_view reference);
 
 // Whether a text is a colour the renderer draws: #rgb, #rgba, #rrggbb,

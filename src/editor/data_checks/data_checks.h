@@ -16,7 +16,6 @@
 // override entries in value checks `<parent label> › `.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,18 +35,13 @@ bool isKnownProperty(std::string_view key);
 // frame, group, rectangle, ellipse, polygon, path, text, note, icon, script, instance.
 const std::vector<std::string_view>& creatableTypes();
 
-// Finds the layer a reference names in the working copy (a uid, a readable id
-// or a readable path, as script functions resolve them; also "alias:id" for a
-// library layer when the resolver supports it). None when nothing is found.
-using FindLayer = std::function<std::optional<Value>(std::string_view reference)>;
-
-// What the checks read of the document being edited.
+// What the checks read of the document being edited. Layers that data names
+// (an instance's `of`) are found by the document's one layer resolver: a uid,
+// a readable id or path (as the document's `id`s stand, so pass the working
+// copy with its readable ids assigned), or "alias:id" in a linked library.
 struct Context {
   Value document;                        // the working copy
   const Libraries* libraries = nullptr;  // the linked libraries; none when null
-  // Resolves instances' `of`. When empty, `of` is looked up as a uid among the
-  // document's layers and components.
-  FindLayer findLayer;
 };
 
 // ---------------------------------------------------------------------------

@@ -167,10 +167,9 @@ class OfResolver {
       return instance;
     }
     if (findComponent(*library, of.substr(colon + 1))) return instance;
-    // A readable id in the library, when the resolver knows library references.
-    if (context_.findLayer)
-      if (auto target = context_.findLayer(of); target && isText((*target)["uid"]))
-        return instance.with("of", Value(alias + ":" + (*target)["uid"].asString()));
+    // A readable id in the library.
+    if (auto target = detail::findLayer(context_, of); target && isText((*target)["uid"]))
+      return instance.with("of", Value(alias + ":" + (*target)["uid"].asString()));
     out_.push_back("Referenced component " + of + " does not exist.");
     return instance;
   }

@@ -130,11 +130,13 @@ void listCreated(RunState& run, const Value& node, bool subtree);
 
 namespace vexa::script::intake {
 
-// The seam to the script data checks: layer data of Add made into a layer,
-// the properties of Change prepared for the layer they change, and the
-// checks of a commit. Warnings go to the run.
+// The seam to the script data checks: layer data of Add and Swap made into a
+// layer, the properties of Change prepared for the layer they change, the
+// overrides of Duplicate for the copy they are laid over, and the checks of a
+// commit. Warnings go to the run; refusals throw vexa::Error with their text.
 Value takeIn(RunState& run, const Value& data);
 Value prepareChange(RunState& run, const Value& props, const Value& layer, std::string_view id);
+Value prepareDuplicate(RunState& run, const Value& overrides, const Value& copy);
 std::vector<std::string> commitChecks(const Value& before, const Value& after,
                                       const Libraries& libraries);
 

@@ -14,7 +14,7 @@ using testing::json;
 
 Context emptyContext() {
   static const Value document = json(R"({"version":"3.0","children":[]})");
-  return Context{document, nullptr, {}};
+  return Context{document, nullptr};
 }
 
 TEST(HostileData, AHundredThousandUnknownKeys) {

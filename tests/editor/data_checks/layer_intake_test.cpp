@@ -16,22 +16,13 @@ struct Fixture {
       {"uid": "screen00", "id": "home", "type": "frame", "name": "Home", "children": [
         {"uid": "taken000", "type": "text", "name": "Taken", "fill": "#000"}
       ]},
-      {"uid": "button00", "id": "button", "type": "frame", "name": "Button", "component": true},
-      {"uid": "plain000", "id": "plain", "type": "rectangle", "name": "Plain"}
+      {"uid": "bttn0000", "id": "button", "type": "frame", "name": "Button", "component": true},
+      {"uid": "pane0000", "id": "plain", "type": "rectangle", "name": "Plain"}
     ]
   })");
   Libraries libraries{{"ds", json(R"({"version": "3.0", "children": [
-      {"uid": "icon0000", "type": "frame", "name": "Icon", "component": true}]})")}};
-  // Readable root ids, as the runner's resolver reads them.
-  Context context() const {
-    Value doc = document;
-    return Context{document, &libraries, [doc](std::string_view ref) -> std::optional<Value> {
-                     for (const Value& node : doc["children"].asArray())
-                       if (node["uid"].asString() == ref || node["id"].asString() == ref)
-                         return node;
-                     return std::nullopt;
-                   }};
-  }
+      {"uid": "icon0000", "id": "icon", "type": "frame", "name": "Icon", "component": true}]})")}};
+  Context context() const { return Context{document, &libraries}; }
 };
 
 TEST(LayerIntake, RefusesWhatCannotBecomeALayer) {
@@ -140,15 +131,16 @@ TEST(LayerIntake, ResolvesInstancesOf) {
     const char* of;  // the stored `of`
     std::vector<std::string> warnings;
   } cases[] = {
-      {R"j({"type":"instance","name":"B","of":"button"})j", "button00", {}},
-      {R"j({"type":"instance","name":"B","of":"button00"})j", "button00", {}},
+      {R"j({"type":"instance","name":"B","of":"button"})j", "bttn0000", {}},
+      {R"j({"type":"instance","name":"B","of":"bttn0000"})j", "bttn0000", {}},
       {R"j({"type":"instance","name":"B","of":"plain"})j",
-       "plain000",
+       "pane0000",
        {R"j("B" refers to "Plain" (plain), which is not a component; set component: true on it first, or give it another id.)j"}},
       {R"j({"type":"instance","name":"B","of":"nothing"})j",
        "nothing",
        {"Referenced component nothing does not exist."}},
       {R"j({"type":"instance","name":"B","of":"ds:icon0000"})j", "ds:icon0000", {}},
+      {R"j({"type":"instance","name":"B","of":"ds:icon"})j", "ds:icon0000", {}},
       {R"j({"type":"instance","name":"B","of":"ds:gone"})j",
        "ds:gone",
        {"Referenced component ds:gone does not exist."}},
@@ -178,7 +170,7 @@ TEST(LayerIntake, InstancesBelowTheLayerAndComponentsInsideIt) {
   ]})"),
                               f.context());
   EXPECT_EQ(intake.layer["children"][1]["of"], Value("chip")) << "a component of the same data";
-  EXPECT_EQ(intake.layer["children"][2]["children"][0]["of"], Value("plain000"));
+  EXPECT_EQ(intake.layer["children"][2]["children"][0]["of"], Value("pane0000"));
   EXPECT_EQ(
       intake.warnings,
       (Warnings{
@@ -223,7 +215,7 @@ TEST(ChangeChecks, SameValuesPassQuietlyAndTextsNeedNoFillInAChange) {
 
 TEST(DuplicateChecks, OverridesAreRepairedCheckedAndNamed) {
   Fixture f;
-  Value unnamed = json(R"j({"uid":"plain000","type":"rectangle"})j");
+  Value unnamed = json(R"j({"uid":"pane0000","type":"rectangle"})j");
   Value overrides = json(R"j({"backgroundColor":"red","opacity":2})j");
   EXPECT_EQ(
       prepareDuplicate(overrides, unnamed, f.context()),

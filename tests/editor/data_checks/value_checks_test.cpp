@@ -26,11 +26,11 @@ struct Fixture {
         {"uid": "label000", "type": "text", "name": "Label", "fill": "#000"},
         {"uid": "lib00000", "type": "instance", "name": "Lib icon", "of": "ds:icon0000"}
       ]},
-      {"uid": "plain000", "type": "rectangle", "name": "Plain"}
+      {"uid": "pane0000", "type": "rectangle", "name": "Plain"}
     ]
   })");
   Libraries libraries{{"ds", json(R"j({"version": "3.0", "children": []})j")}};
-  Context context() const { return Context{document, &libraries, {}}; }
+  Context context() const { return Context{document, &libraries}; }
 };
 
 struct ValueCase {
@@ -210,8 +210,8 @@ TEST(ValueChecks, ChildrenAreLabelledUnderTheirParent) {
 
 TEST(ValueChecks, InstancesAndTheirOverrideKeys) {
   expectNewLayer({
-      {R"j({"type":"instance","name":"C","of":"plain000"})j",
-       {R"j("C" refers to "Plain" (plain000), which is not a component; set component: true on it first.)j"}},
+      {R"j({"type":"instance","name":"C","of":"pane0000"})j",
+       {R"j("C" refers to "Plain" (pane0000), which is not a component; set component: true on it first.)j"}},
       {R"j({"type":"instance","name":"C","of":"card0000","overrides":{"Title":{"fill":"#000"},"title000":{},"row00000/Badge/Label":{"content":"x"},"Row/badge000/label000":{}}})j",
        {}},
       {R"j({"type":"instance","name":"C","of":"card0000","overrides":{"Subtitle":{},"Row/Badge/Missing":{},"Title/x":{}}})j",
@@ -221,7 +221,7 @@ TEST(ValueChecks, InstancesAndTheirOverrideKeys) {
       // Inside a library component every key counts as found.
       {R"j({"type":"instance","name":"C","of":"card0000","overrides":{"Row/Badge/Lib icon/anything":{}}})j",
        {}},
-      {R"j({"type":"instance","name":"C","of":"ds:button00","overrides":{"whatever":{"fill":"#zz"}}})j",
+      {R"j({"type":"instance","name":"C","of":"ds:bttn0000","overrides":{"whatever":{"fill":"#zz"}}})j",
        {R"j("C" › "whatever" fill: "#zz" is not a colour; use #rrggbb, #rrggbbaa, rgb(...), hsl(...) or a colour variable; it draws nothing.)j"}},
       // A matched key's value is a partial update of the layer it matches.
       {R"j({"type":"instance","name":"C","of":"card0000","overrides":{"Title":{"fontSize":"big","fill":""}}})j",

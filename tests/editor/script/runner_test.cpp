@@ -308,6 +308,47 @@ TEST(ScriptRunner, TheStandInChecksReportNothing) {
   EXPECT_EQ(w.undoSteps(), 1u);
 }
 
+// Layer data reaches the document only through the data checks: repairs and
+// warnings come back in the reply, refusals fail the script and change nothing.
+TEST(ScriptRunner, LayerDataPassesTheDataChecks) {
+  struct Case {
+    const char* script;
+    bool ok;
+    const char* text;  // in the reply, or the failure's error
+  } cases[] = {
+      {"Add('home', {type: 'frame', name: 'Card', backgroundColor: '#fff'})", true,
+       R"("Card": "backgroundColor" is not a Vexa property and was ignored; did you mean "fill"?)"},
+      {"Add('home', {type: 'ref', name: 'Btn'})", false,
+       R"("Btn": old names are not accepted. Use the new names: type "ref" → "instance".)"},
+      {"Add('home', {type: 'instance', name: 'Use', of: 'home/title'})", true,
+       R"("Use" refers to "Title" (home/title), which is not a component; set component: true on )"
+       R"(it first, or give it another id.)"},
+      {"Change('home/title', {Fill: '#222222', uid: 'x'})", true,
+       "Change cannot set uid; ignored."},
+      {"Change('home/title', {textGrowth: 'auto'})", false,
+       R"("Title": old names are not accepted. Use the new names: "textGrowth" → "textResize".)"},
+      {"Change('home/title', {metadata: {type: 'vexa.prototype', prototype: {links: "
+       "[{trigger: 'tap', action: 'back'}]}}})",
+       true, R"("Title" (bbbbbbbbbbbbbbbb): link 1 is ignored: trigger "tap" is not one of )"},
+  };
+  for (const Case& c : cases) {
+    World w;
+    Value before = w.doc();
+    Value r = w.run(c.script);
+    ASSERT_EQ(r["ok"].asBool(), c.ok) << c.script << "\n" << message(r);
+    if (c.ok) {
+      EXPECT_NE(message(r).find(c.text), std::string::npos) << c.script << "\n" << message(r);
+    } else {
+      EXPECT_EQ(r["error"].asString(), c.text) << c.script;
+      EXPECT_TRUE(w.doc().sameAs(before)) << c.script;
+    }
+  }
+  // The repair is applied, not only reported: the case-folded key lands on fill.
+  World w;
+  ASSERT_TRUE(w.run("Change('home/title', {Fill: '#222222'})")["ok"].asBool());
+  EXPECT_EQ(w.doc()["children"][0]["children"][0]["fill"].asString(), "#222222");
+}
+
 TEST(ScriptRunner, TwoRequestsAtOnceRunOneAfterTheOther) {
   World w;
   RunnerOptions options;
