@@ -65,7 +65,7 @@ void checkText(const std::string& text) {
 
 void checkValue(const Value& data) {
   const Value& document = workingCopy();
-  checks::Context context{document, &libraries(), {}};
+  checks::Context context{document, &libraries()};
   const Value layer = document["children"][0]["children"][0];
   const Value instance = document["children"][0]["children"][1];
 

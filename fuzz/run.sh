@@ -12,7 +12,11 @@ build="${VEXA_FUZZ_BUILD:-build-fuzz}"
 if [[ ! -f "$build/build.ninja" ]]; then
   CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DVEXA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-ninja -C "$build" -j "${VEXA_FUZZ_JOBS:-2}" >/dev/null
+if ! ninja -C "$build" -j "${VEXA_FUZZ_JOBS:-2}" >"$build/build.log" 2>&1; then
+  echo "fuzz targets do not build:"
+  grep -E -A3 "error|FAILED" "$build/build.log" | head -n 40
+  exit 1
+fi
 
 # fontconfig's process-long caches are not leaks of ours (see fuzz/lsan.supp).
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
