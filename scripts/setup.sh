@@ -2,10 +2,13 @@
 # Installs what the build and the tests need on Debian 12, and nothing that is
 # already there: Debian packages from scripts/deps.txt (apt-get update only when
 # something is missing) and the pinned npm packages of package-lock.json.
+# With --record, also what recording the browser corpora needs (scripts/deps-record.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-wanted=$(grep -v '^\s*#' scripts/deps.txt | sed '/^\s*$/d')
+lists=(scripts/deps.txt)
+[[ "${1:-}" == "--record" ]] && lists+=(scripts/deps-record.txt)
+wanted=$(cat "${lists[@]}" | grep -v '^\s*#' | sed '/^\s*$/d')
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

@@ -301,26 +301,45 @@ export function nodeHtml(n, parent) {
   return `<div ${attrs} style="${esc(css.join(';'))}"></div>`;
 }
 
-export function pageHtml(roots) {
+function bodyHtml(roots) {
   const copies = JSON.parse(JSON.stringify(roots));
   for (const r of copies) prepare(r);
-  const body = copies.map((r) => nodeHtml(r, null)).join('\n');
-  return `<!doctype html>
+  return copies.map((r) => nodeHtml(r, null)).join('\n');
+}
+
+const head = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8">
 <style>
 *,*::before,*::after{box-sizing:border-box}
 html{overflow:hidden}
 body,p,ul,ol{margin:0}
-</style></head><body>
-${body}
+</style></head><body>`;
+
+// One page for many cases: each case's roots sit in a box of the window's
+// size (4000 by 3000, the size the recorder gives the browser), which is
+// their containing block as the window is on a page of its own; boxes are
+// read relative to it, per case. `cases` is a list of {name, roots}.
+export function casesPageHtml(cases) {
+  const sections = cases.map(
+    (c) => `<div data-case="${esc(c.name)}" style="position:relative;width:4000px;height:3000px;overflow:hidden">
+${bodyHtml(c.roots)}
+</div>`,
+  );
+  return `${head}
+${sections.join('\n')}
 <pre id="vexa-boxes"></pre>
 <script>
-const boxes = {};
-for (const el of document.querySelectorAll('[data-k]')) {
-  const r = el.getBoundingClientRect();
-  boxes[el.dataset.k] = [r.x, r.y, r.width, r.height];
+const cases = {};
+for (const section of document.querySelectorAll('[data-case]')) {
+  const o = section.getBoundingClientRect();
+  const boxes = {};
+  for (const el of section.querySelectorAll('[data-k]')) {
+    const r = el.getBoundingClientRect();
+    boxes[el.dataset.k] = [r.x - o.x, r.y - o.y, r.width, r.height];
+  }
+  cases[section.dataset.case] = boxes;
 }
-document.getElementById('vexa-boxes').textContent = JSON.stringify(boxes);
+document.getElementById('vexa-boxes').textContent = JSON.stringify(cases);
 </script></body></html>
 `;
 }

@@ -45,12 +45,36 @@ std::recursive_mutex& textMutex() {
 
 std::atomic<std::uint64_t> generation{1};
 
+// A configuration of our own, so that fonts registered for designs never leak
+// into the user interface's fonts and the reverse, and so that a family that
+// is not installed becomes the same font on every machine: fonts.conf,
+// compiled in. VEXA_FONTCONFIG_FILE names another file to use instead, such as
+// one that sees only the fonts the set-up installs (scripts/fonts.py).
+FcConfig* loadConfig() {
+  const char* file = g_getenv("VEXA_FONTCONFIG_FILE");
+  if (file && *file) {
+    FcConfig* config = FcConfigCreate();
+    if (FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(file), FcTrue) &&
+        FcConfigBuildFonts(config)) {
+      return config;
+    }
+    FcConfigDestroy(config);
+    g_printerr("[vexa] the font configuration %s cannot be read; using the built-in one\n", file);
+  }
+  FcConfig* config = FcConfigCreate();
+  if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontsConf),
+                                     FcTrue) &&
+      FcConfigBuildFonts(config)) {
+    return config;
+  }
+  FcConfigDestroy(config);
+  return FcInitLoadConfigAndFonts();
+}
+
 FontSystem& system() {
   static FontSystem* fonts = [] {
     auto* s = new FontSystem();
-    // A configuration of our own, so that fonts registered for designs never
-    // leak into the user interface's fonts and the reverse.
-    s->config = FcInitLoadConfigAndFonts();
+    s->config = loadConfig();
     s->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s->fontMap), s->config);
     s->context = pango_font_map_create_context(s->fontMap);
@@ -193,9 +217,8 @@ std::string familyList(std::string_view family, std::string_view sample) {
     list += extra;
   }
   // What a browser falls back to for a family it lacks: the exporter writes
-  // "sans-serif" after every family, and browsers take Arial for it (here
-  // fontconfig's metric-compatible stand-in).
-  list += ",Arial,sans-serif";
+  // "sans-serif" after every family; our configuration names the font for it.
+  list += ",sans-serif";
   return list;
 }
 

@@ -1,5 +1,8 @@
 // Setting a block: the Pango layout (shaping, fallback, line breaking) and the
 // line boxes stacked the way a browser stacks them.
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-font.h>
+
 #include <algorithm>
 #include <cmath>
 #include <list>
@@ -548,6 +551,50 @@ TextMetrics measureText(const TextBlock& block, double width) {
   m.baseline = set->baseline;
   m.lineCount = set->shown;
   return m;
+}
+
+namespace {
+
+void addFileOf(PangoFont* font, std::vector<std::string>& files) {
+  if (!font || !PANGO_IS_FC_FONT(font)) return;
+  FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+  FcChar8* file = nullptr;
+  if (!pattern || FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch) return;
+  std::string path(reinterpret_cast<const char*>(file));
+  if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
+}
+
+void addRunFonts(PangoLayout* layout, std::vector<std::string>& files) {
+  if (!layout) return;
+  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  do {
+    if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter)) {
+      addFileOf(run->item->analysis.font, files);
+    }
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+}
+
+}  // namespace
+
+std::vector<std::string> fontFiles(const TextBlock& block) {
+  auto lock = lockText();
+  std::vector<std::string> files;
+  auto primary = [&](const std::string& family, int weight, bool italic, double size) {
+    PangoFontDescription* desc = describeFont(family, weight, italic, size, block.variations, {});
+    GPtr<PangoFont> font(pango_context_load_font(context(), desc));
+    pango_font_description_free(desc);
+    addFileOf(font.get(), files);
+  };
+  primary(block.family, block.weight, block.italic, block.size);
+  for (const auto& span : block.spans) {
+    primary(span.family.value_or(block.family), span.weight.value_or(block.weight),
+            span.italic.value_or(block.italic), span.size.value_or(block.size));
+  }
+  auto set = setText(block, -1);
+  addRunFonts(set->layout.get(), files);
+  addRunFonts(set->lastLine.get(), files);
+  return files;
 }
 
 }  // namespace vexa::text

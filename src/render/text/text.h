@@ -9,7 +9,9 @@
 // letter spacing follows every character, so that a screen measured here lays out
 // as its exported HTML does.
 //
-// Fonts are the system's (fontconfig), fonts registered at run time with
+// Fonts are the system's, found through our own fontconfig configuration
+// (fonts.conf beside this header, which also names the fonts of the generic
+// families), fonts registered at run time with
 // `addFont`, and the shipped icon fonts ("lucide", "Material Symbols Outlined",
 // "Material Symbols Rounded", "Material Symbols Sharp"), loaded on first use.
 //
@@ -160,6 +162,11 @@ Status addFontFile(std::string_view path);
 bool hasFamily(std::string_view family);
 // Rises whenever the set of fonts changes; a layout measured at an older value is stale.
 std::uint64_t fontGeneration();
+
+// The font files that set the block: the primary font of the block and of each
+// span (their metrics make the line boxes) and the font of every run of its
+// text, fallbacks included. Tells which fonts a design, or a test, relies on.
+std::vector<std::string> fontFiles(const TextBlock& block);
 
 // The families that set the characters of `text` that the block's own family
 // may lack, in the fallback table's order: per script row the registered
