@@ -224,6 +224,10 @@ class NodeReader {
 
   Value sizeValue(const std::string& text) {
     if (text == "fill" || text == "hug") return Value(text);
+    if (text.starts_with("fill(") && text.ends_with(")")) {
+      if (auto n = parseNumber(text.substr(5, text.size() - 6)))
+        return Value("fill(" + formatNumber(*n) + ")");
+    }
     return readNumber(text, refs_);
   }
 

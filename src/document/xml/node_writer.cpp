@@ -288,14 +288,13 @@ class NodeWriter {
     const bool absolute = node_["absolute"].asBool();
     if (s == "fill" || (s.starts_with("fill(") && s.ends_with(")"))) {
       if (place_.inAutoLayout && !absolute) return std::string("fill");
-      if (s != "fill") {
-        if (auto n = parseNumber(s.substr(5, s.size() - 6))) return formatNumber(*n);
-      }
-      if (place_.root == RootKind::Component)
-        return std::string();  // a main's fill lives on its Main
-      ctx_.note(elementLabel() + " \"" + node_["id"].asString() +
-                "\": fill outside a layout became hug");
-      return std::string("hug");
+      std::optional<double> n;
+      if (s != "fill") n = parseNumber(s.substr(5, s.size() - 6));
+      // A main's fill lives on its Main, the N in its component file.
+      if (place_.root == RootKind::Component) return n ? formatNumber(*n) : std::string();
+      // Elsewhere fill is 100 % of the parent (the fill(N) of a top-level layer
+      // its N): written as it is, so that a saved design draws as it did.
+      return n ? "fill(" + formatNumber(*n) + ")" : std::string("fill");
     }
     if (s == "hug") return std::string("hug");
     if (s.starts_with("hug(") && s.ends_with(")")) {

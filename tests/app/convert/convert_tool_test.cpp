@@ -111,10 +111,10 @@ TEST_F(ConvertTool, ReportNotesGoToStderr) {
   write(
       "in.json",
       R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
-      "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "fill"}]}]})j");
+      "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "auto-ish"}]}]})j");
   ToolRun r = convert({path("in.json"), path("out.vexa")});
   ASSERT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "Rect \"r\": fill outside a layout became hug\n");
+  EXPECT_EQ(r.err, "Rect \"r\": unknown size \"auto-ish\" kept as hug\n");
 }
 
 }  // namespace

@@ -218,16 +218,56 @@ TEST(DesignXml, ValueSyntaxesOnWriting) {
   EXPECT_EQ(w.report, expected);
 }
 
-TEST(DesignXml, FillOutsideALayoutBecomesHugWithANote) {
+// Fill outside a stack or grid is 100 % of the parent (the N of fill(N) for a
+// top-level layer): written as it is, it draws after a save as it did before.
+TEST(DesignXml, FillOutsideALayoutIsWrittenAsItIs) {
   Value doc = parseOrDie(
-      R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
-      "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "fill", "height": "fill(30)"}]}]})j");
+      R"j({"children": [
+      {"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none", "width": 300, "height": 200,
+       "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "fill", "height": "fill(30)"}]},
+      {"uid": "scr0000000000002", "type": "frame", "name": "T", "width": "fill(1440)", "height": 90, "children": [
+        {"uid": "rct0000000000002", "type": "rectangle", "name": "A", "absolute": true, "width": "fill", "height": 4},
+        {"uid": "rct0000000000003", "type": "rectangle", "name": "F", "width": "fill(50)", "height": "fill"}]}]})j");
   WrittenFiles w = write(doc);
-  EXPECT_NE(fileText(w.files, "screens/s.xml")
-                .find("<Rect id=\"r\" uid=\"rct0000000000001\" name=\"R\" h=\"30\" />"),
-            std::string::npos);
-  ASSERT_EQ(w.report.size(), 1u);
-  EXPECT_EQ(w.report[0], "Rect \"r\": fill outside a layout became hug");
+  EXPECT_TRUE(w.report.empty()) << w.report[0];
+  struct Case {
+    const char* uid;
+    const char* file;
+    const char* written;
+    const char* width;
+    Value height;
+  };
+  const Case cases[] = {
+      {"rct0000000000001", "screens/s.xml", "w=\"fill\" h=\"fill(30)\"", "fill", Value("fill(30)")},
+      {"scr0000000000002", "screens/t.xml", "w=\"fill(1440)\" h=\"90\"", "fill(1440)", Value(90.0)},
+      {"rct0000000000002", "screens/t.xml", "w=\"fill\" h=\"4\"", "fill", Value(4.0)},
+      // In a stack the N of fill(N) has nothing to do: the file says fill.
+      {"rct0000000000003", "screens/t.xml", "w=\"fill\" h=\"fill\"", "fill", Value("fill")},
+  };
+  Value back = read(w.files);
+  for (const auto& c : cases) {
+    EXPECT_NE(fileText(w.files, c.file).find(c.written), std::string::npos)
+        << c.uid << "\n"
+        << fileText(w.files, c.file);
+    const Value* node = findByUid(back["children"], c.uid);
+    ASSERT_TRUE(node) << c.uid;
+    EXPECT_EQ((*node)["width"].asString(), c.width) << c.uid;
+    EXPECT_EQ((*node)["height"], c.height) << c.uid;
+  }
+}
+
+TEST(DesignXml, FilesWrittenBeforeReadAsTheyAre) {
+  FileList files{{"document.xml",
+                  "<Document id=\"dcm12345\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+                  "    <ItemRef id=\"s\" />\n  </Page>\n</Document>\n"},
+                 {"screens/s.xml",
+                  "<Screen id=\"s\" uid=\"scr0000000000001\" w=\"300\" h=\"200\" layout=\"none\">\n"
+                  "  <Rect id=\"r\" uid=\"rct0000000000001\" h=\"30\" />\n</Screen>\n"}};
+  Value back = read(files);
+  const Value* rect = findByUid(back["children"], "rct0000000000001");
+  ASSERT_TRUE(rect);
+  EXPECT_TRUE((*rect)["width"].isUndefined());
+  EXPECT_EQ((*rect)["height"].asNumber(), 30);
 }
 
 TEST(DesignXml, AMainIsPlacedOnceAndChecked) {
