@@ -108,13 +108,12 @@ TEST_F(ConvertTool, UsageAndOutputKind) {
 }
 
 TEST_F(ConvertTool, ReportNotesGoToStderr) {
-  write(
-      "in.json",
-      R"j({"children": [{"uid": "scr0000000000001", "type": "frame", "name": "S", "layout": "none",
-      "children": [{"uid": "rct0000000000001", "type": "rectangle", "name": "R", "width": "auto-ish"}]}]})j");
+  write("in.json",
+        R"j({"children": [{"uid": "cmp0000000000001", "type": "frame", "name": "Card",
+        "reusable": true, "width": "fill", "height": 40}]})j");
   ToolRun r = convert({path("in.json"), path("out.vexa")});
   ASSERT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "Rect \"r\": unknown size \"auto-ish\" kept as hug\n");
+  EXPECT_EQ(r.err, "main \"card\" on the page fills nothing; drawn at its own size\n");
 }
 
 }  // namespace
