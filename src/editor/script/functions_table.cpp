@@ -22,6 +22,14 @@ Value AddPage(RunState&, const Array&);
 Value RenamePage(RunState&, const Array&);
 Value MovePage(RunState&, const Array&);
 Value DeletePage(RunState&, const Array&);
+Value GetVariables(RunState&, const Array&);
+Value SetVariables(RunState&, const Array&);
+Value GetTheme(RunState&, const Array&);
+Value SetTheme(RunState&, const Array&);
+Value GetRules(RunState&, const Array&);
+Value AddRule(RunState&, const Array&);
+Value SetRule(RunState&, const Array&);
+Value RemoveRule(RunState&, const Array&);
 
 Value Help(RunState&, const Array&) {
   std::string names;
@@ -50,19 +58,19 @@ const std::vector<FunctionEntry>& functionTable() {
       {"Outline", nullptr},
       {"Help", Help},
       {"Get", Get},
-      {"GetVariables", nullptr},
-      {"SetTheme", nullptr},
-      {"GetTheme", nullptr},
-      {"SetVariables", nullptr},
+      {"GetVariables", GetVariables},
+      {"SetTheme", SetTheme},
+      {"GetTheme", GetTheme},
+      {"SetVariables", SetVariables},
       {"GetSystem", nullptr},
       {"GetIssues", nullptr},
       {"Tidy", nullptr},
       {"MakeComponent", nullptr},
       {"MakeComponentSet", nullptr},
-      {"GetRules", nullptr},
-      {"AddRule", nullptr},
-      {"SetRule", nullptr},
-      {"RemoveRule", nullptr},
+      {"GetRules", GetRules},
+      {"AddRule", AddRule},
+      {"SetRule", SetRule},
+      {"RemoveRule", RemoveRule},
       {"MarkFixed", nullptr},
       {"Keep", nullptr},
       {"CodeStatus", nullptr},

@@ -139,5 +139,11 @@ Value prepareChange(RunState& run, const Value& props, const Value& layer, std::
 Value prepareDuplicate(RunState& run, const Value& overrides, const Value& copy);
 std::vector<std::string> commitChecks(const Value& before, const Value& after,
                                       const Libraries& libraries);
+// Values that are not layers (data_intake_values.cpp): a variable of
+// SetVariables, the loops among all variables, and the kind and params a
+// rule's words give AddRule.
+std::vector<std::string> checkVariable(std::string_view name, const Value& variable);
+std::vector<std::string> checkVariableLoops(const Value& variables);
+Value readRule(std::string_view text);
 
 }  // namespace vexa::script::intake

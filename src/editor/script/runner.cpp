@@ -416,6 +416,9 @@ struct ScriptRunner::Impl {
         options.recorder->changeSet(
             {tabId, uri, labelOf(request, "Agent edit"), wallMs(), before, editor.active().doc});
     }
+    // The theme a script set is shown now; a failed run never gets here, so
+    // the view keeps the theme it had.
+    if (state.themeSet) editor.replaceTheme(state.theme);
     // 11. What the person's activity display shows.
     if (options.recorder) {
       Activity a;

@@ -18,6 +18,7 @@
 namespace vexa {
 class Dispatcher;
 class Editor;
+class Libraries;
 }  // namespace vexa
 namespace vexa::tools {
 class BridgeMethods;
@@ -62,6 +63,16 @@ using TopLevelOf = std::function<std::optional<std::string>(const std::string& i
 std::vector<Value> captureByPage(Editor& editor, const std::vector<std::string>& ids,
                                  const PageCapture& capture, const FrameWait& waitFrames = {},
                                  const TopLevelOf& topLevelOf = {});
+
+// ---------------------------------------------------------------------------
+// Themes (set_theme, and the script functions SetTheme and GetTheme)
+
+// Checks a requested theme map against the document's and its libraries'
+// axes; throws Error with the message the agent reads.
+void checkThemeRequest(const Value& requested, const Value& document, const Libraries& libraries);
+// The theme result: `active` (the theme with every axis it lacks at its first
+// value) and `axes` ({key, values, source, alias?}, document axes first).
+Value themeResult(const Value& theme, const Value& document, const Libraries& libraries);
 
 // ---------------------------------------------------------------------------
 // The five bridge methods

@@ -260,26 +260,19 @@ Value WorkspaceTools::getWorkspace(const Value& params) {
 // ---------------------------------------------------------------------------
 // set_theme
 
-Value WorkspaceTools::setTheme(const Value& params) {
-  activateDocumentOf(editor_, params);
-  const Value& requested = params["theme"];
+void checkThemeRequest(const Value& requested, const Value& document, const Libraries& libraries) {
   if (!requested.isObject())
     throw Error(
         "SetTheme requires an object of axis -> value (e.g. SetTheme({\"o:mode\":\"dark\"}))");
-  const Tab& tab = editor_.active();
-  static const Libraries none;
-  const Libraries& libraries = tab.libraries ? *tab.libraries : none;
-  std::vector<ThemeAxis> axes = themeAxes(tab.doc, libraries);
+  std::vector<ThemeAxis> axes = themeAxes(document, libraries);
   for (const auto& [key, value] : requested.asObject()) {
     if (!value.isString())
       throw Error("Invalid theme value for \"" + key + "\": expected a string");
     auto axis =
         std::find_if(axes.begin(), axes.end(), [&](const ThemeAxis& a) { return a.key == key; });
     if (axis == axes.end()) {
-      std::vector<std::string> keys;
-      for (const ThemeAxis& a : axes) keys.push_back(a.key);
       std::string list;
-      for (const std::string& k : keys) list += (list.empty() ? "" : ", ") + k;
+      for (const ThemeAxis& a : axes) list += (list.empty() ? "" : ", ") + a.key;
       throw Error("Invalid theme axis \"" + key +
                   "\". Valid axes: " + (list.empty() ? std::string("(none)") : list));
     }
@@ -291,13 +284,14 @@ Value WorkspaceTools::setTheme(const Value& params) {
                   "\". Valid values: " + list);
     }
   }
-  editor_.replaceTheme(requested);
-  const Tab& now = editor_.active();
+}
+
+Value themeResult(const Value& theme, const Value& document, const Libraries& libraries) {
   Array entries;
-  for (const ThemeAxis& axis : axes) {
+  for (const ThemeAxis& axis : themeAxes(document, libraries)) {
     Object entry;
     std::size_t colon = axis.key.find(':');
-    bool library = colon != std::string::npos && !now.doc["themes"].has(axis.key);
+    bool library = colon != std::string::npos && !document["themes"].has(axis.key);
     entry.set("key", axis.key);
     Array values;
     for (const std::string& v : axis.values) values.push_back(v);
@@ -306,8 +300,21 @@ Value WorkspaceTools::setTheme(const Value& params) {
     if (library) entry.set("alias", axis.key.substr(0, colon));
     entries.push_back(Value(std::move(entry)));
   }
-  return Value::object({{"active", completeTheme(now.theme, now.doc, libraries)},
-                        {"axes", Value(std::move(entries))}});
+  return Value::object(
+      {{"active", completeTheme(theme, document, libraries)}, {"axes", Value(std::move(entries))}});
+}
+
+Value WorkspaceTools::setTheme(const Value& params) {
+  activateDocumentOf(editor_, params);
+  const Value& requested = params["theme"];
+  static const Libraries none;
+  {
+    const Tab& tab = editor_.active();
+    checkThemeRequest(requested, tab.doc, tab.libraries ? *tab.libraries : none);
+  }
+  editor_.replaceTheme(requested);
+  const Tab& now = editor_.active();
+  return themeResult(now.theme, now.doc, now.libraries ? *now.libraries : none);
 }
 
 // ---------------------------------------------------------------------------
