@@ -64,9 +64,30 @@ class CanvasLayout final : public WorkingLayout {
     return Box{rect->x, rect->y, rect->width, rect->height};
   }
 
+  Value bounds(const Value& document) override {
+    if (boundsOf_.sameAs(document)) return bounds_;
+    Object out;
+    tab_.doc = document;
+    Value pages = pagesOf(document);
+    for (const Value& page : pages.asArray()) {
+      canvas_.sync(tab_, page["id"].asString());
+      for (const auto& [key, rect] : canvas_.renderer().allBounds())
+        out.set(
+            key,
+            Value::object(
+                {{"x", rect.x}, {"y", rect.y}, {"width", rect.width}, {"height", rect.height}}));
+    }
+    boundsOf_ = document;
+    bounds_ = Value(std::move(out));
+    return bounds_;
+  }
+
  private:
   canvas::Canvas& canvas_;
   Tab tab_;
+  // The bounds of the last document asked about: asked again for the same
+  // working copy version, they are not laid out again.
+  Value boundsOf_, bounds_;
 };
 
 std::string base64(const std::string& bytes) {

@@ -30,6 +30,12 @@ Value GetRules(RunState&, const Array&);
 Value AddRule(RunState&, const Array&);
 Value SetRule(RunState&, const Array&);
 Value RemoveRule(RunState&, const Array&);
+Value GetIssues(RunState&, const Array&);
+Value Tidy(RunState&, const Array&);
+Value Keep(RunState&, const Array&);
+Value GetSystem(RunState&, const Array&);
+Value CodeStatus(RunState&, const Array&);
+Value ShowDesignSystem(RunState&, const Array&);
 
 Value Help(RunState&, const Array&) {
   std::string names;
@@ -62,9 +68,9 @@ const std::vector<FunctionEntry>& functionTable() {
       {"SetTheme", SetTheme},
       {"GetTheme", GetTheme},
       {"SetVariables", SetVariables},
-      {"GetSystem", nullptr},
-      {"GetIssues", nullptr},
-      {"Tidy", nullptr},
+      {"GetSystem", GetSystem},
+      {"GetIssues", GetIssues},
+      {"Tidy", Tidy},
       {"MakeComponent", nullptr},
       {"MakeComponentSet", nullptr},
       {"GetRules", GetRules},
@@ -72,10 +78,10 @@ const std::vector<FunctionEntry>& functionTable() {
       {"SetRule", SetRule},
       {"RemoveRule", RemoveRule},
       {"MarkFixed", nullptr},
-      {"Keep", nullptr},
-      {"CodeStatus", nullptr},
+      {"Keep", Keep},
+      {"CodeStatus", CodeStatus},
       {"SaveSystem", nullptr},
-      {"ShowDesignSystem", nullptr},
+      {"ShowDesignSystem", ShowDesignSystem},
       {"MoveDesignSystemToFile", nullptr},
       {"FindEmptySpace", nullptr},
       {"GetPages", GetPages},

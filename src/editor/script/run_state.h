@@ -54,6 +54,9 @@ class WorkingLayout {
   virtual ~WorkingLayout() = default;
   // The drawn box of a layer (renderer key: uid, or uid chain into instances).
   virtual std::optional<Box> box(const Value& document, const std::string& key) = 0;
+  // Every laid-out box of every page of the document, renderer key ->
+  // {x, y, width, height}; none when there is no layout.
+  virtual Value bounds(const Value&) { return Value(Object{}); }
 };
 
 struct RunState {

@@ -31,8 +31,8 @@ Value twoPages() {
 
 std::string pageIds(const Value& doc) {
   std::string out;
-  for (const Value& p : pagesOf(doc).asArray())
-    out += (out.empty() ? "" : ",") + p["id"].asString();
+  Value pages = pagesOf(doc);
+  for (const Value& p : pages.asArray()) out += (out.empty() ? "" : ",") + p["id"].asString();
   return out;
 }
 
