@@ -59,6 +59,15 @@ TEST(VariableFunctions, Cases) {
        [](const Value& doc) {
          EXPECT_EQ(toJson(doc["themes"]), R"({"mode":["light","dark","dim"],"contrast":["high"]})");
        }},
+      {"values the data checks warn about are stored with the warning",
+       "SetVariables({ ink: { type: 'color', value: 12 } })",
+       "Warnings:\n  - variable \"ink\" is a color but has value 12; use #rrggbb, rgb(...) or "
+       "hsl(...).",
+       [](const Value& doc) { EXPECT_EQ(doc["variables"]["ink"]["value"].asNumber(), 12); }},
+      {"a loop is reported once",
+       "SetVariables({ a: { type: 'number', value: '$b' }, b: { type: 'number', value: '$a' } })",
+       "Warnings:\n  - variables $a → $b → $a refer to each other in a loop; they resolve to "
+       "nothing. Give one of them a real value."},
       {"not an object", "SetVariables([1])", "SetVariables requires an object"},
       {"a name with $", "SetVariables({ '$x': { type: 'number', value: 1 } })",
        "Variable names must not start with $: $x"},
