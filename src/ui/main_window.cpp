@@ -62,6 +62,10 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
       menu->append_section(std::dynamic_pointer_cast<Gio::MenuModel>(
           sections->get_item_link(i, Gio::MenuModel::Link::SECTION)));
   }
+  // Then the layer commands and the tools, a submenu each.
+  auto more = Gio::Menu::create();
+  for (const char* name : {"Object", "Arrange", "Tools"}) more->append_submenu(name, menuOf(name));
+  menu->append_section(more);
   menuButton_.set_menu_model(menu);
   header_.pack_start(menuButton_);
   undoButton_.set_label("↶");
@@ -74,6 +78,17 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   redoButton_.set_action_name("win.redo");
   header_.pack_start(undoButton_);
   header_.pack_start(redoButton_);
+  addTools();
+  header_.pack_start(tools_);
+  theme_.set_name("theme");
+  theme_.set_tooltip_text("Theme shown on the canvas");
+  theme_.property_selected().signal_changed().connect([this] {
+    guint chosen = theme_.get_selected();
+    if (showingTheme_ || chosen >= themeChoices_.size()) return;
+    const auto& [axis, value] = themeChoices_[chosen];
+    editor_.setTheme(Value::object({{axis, value}}));
+  });
+  header_.pack_end(theme_);
   auto zoomMenu = menuOf("View");
   zoomButton_.set_menu_model(zoomMenu);
   zoomButton_.add_css_class("flat");
@@ -110,6 +125,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   toastRevealer_.set_margin_bottom(24);
   toastRevealer_.set_can_target(false);
   canvasOverlay_.set_child(canvas_);
+  canvas_.setOverlay(&canvasOverlay_);
   canvasOverlay_.add_overlay(toastRevealer_);
 
   rightSplit_.set_start_child(canvasOverlay_);
@@ -169,6 +185,22 @@ void MainWindow::addActions() {
       {"zoom-out", [this] { canvas_.zoomBy(0.8); }},
       {"zoom-100", [this] { canvas_.zoomToActualSize(); }},
       {"zoom-fit", [this] { canvas_.fitToContent(); }},
+      {"tool-select", [this] { canvas_.setTool(Tool::Select); }},
+      {"tool-frame", [this] { canvas_.setTool(Tool::Frame); }},
+      {"tool-rectangle", [this] { canvas_.setTool(Tool::Rectangle); }},
+      {"tool-ellipse", [this] { canvas_.setTool(Tool::Ellipse); }},
+      {"tool-line", [this] { canvas_.setTool(Tool::Line); }},
+      {"tool-text", [this] { canvas_.setTool(Tool::Text); }},
+      {"tool-hand", [this] { canvas_.setTool(Tool::Hand); }},
+      {"tool-zoom", [this] { canvas_.setTool(Tool::Zoom); }},
+      {"copy", [this] { copy(); }},
+      {"cut",
+       [this] {
+         copy();
+         commands::dispatch(editor_, "cut-layers", {}, canvas_.boxOf());
+       }},
+      {"paste", [this] { paste(); }},
+      {"rename", [this] { properties_.focusName(); }},
   };
   actions_ = Gio::SimpleActionGroup::create();
   for (const commands::Command& command : commands::table()) {
@@ -196,7 +228,91 @@ void MainWindow::runCommand(const std::string& id) {
 }
 
 bool MainWindow::typing() {
-  return editableHasFocus(*this);
+  return editableHasFocus(*this) || canvas_.editingText();
+}
+
+void MainWindow::copy() {
+  const Tab& tab = editor_.active();
+  std::string text =
+      edits::copyLayers(tab.doc, tab.selection, tab.filePath.value_or(""), canvas_.boxOf());
+  get_clipboard()->set_text(text);
+}
+
+void MainWindow::paste() {
+  get_clipboard()->read_text_async([this](const Glib::RefPtr<Gio::AsyncResult>& result) {
+    Glib::ustring text;
+    try {
+      text = get_clipboard()->read_text_finish(result);
+    } catch (const Glib::Error&) {
+      text.clear();
+    }
+    if (text.empty()) {
+      editor_.showToast("The clipboard holds no layers to paste.", Toast::Kind::Error);
+      return;
+    }
+    commands::dispatch(editor_, "paste-layers", Value::object({{"text", std::string(text)}}),
+                       canvas_.boxOf());
+  });
+}
+
+void MainWindow::addTools() {
+  // The tools, each a button showing its key in its tooltip.
+  tools_.add_css_class("tools");
+  static const std::pair<const char*, const char*> tools[] = {
+      {"tool-select", "↖"}, {"tool-frame", "#"}, {"tool-rectangle", "▭"}, {"tool-ellipse", "◯"},
+      {"tool-line", "╱"},   {"tool-text", "T"},  {"tool-hand", "✥"},      {"tool-zoom", "⊕"}};
+  for (const auto& [id, glyph] : tools) {
+    auto* button = Gtk::make_managed<Gtk::ToggleButton>(glyph);
+    button->add_css_class("flat");
+    button->set_name(id);
+    button->set_tooltip_text(commands::tooltip(*commands::find(id)));
+    button->set_action_name(std::string("win.") + id);
+    tools_.append(*button);
+    toolButtons_.push_back(button);
+  }
+  canvas_.onToolChanged([this](Tool) { showTool(); });
+  showTool();
+}
+
+void MainWindow::updateThemes() {
+  // The document's theme axes ({axis: [values]}); the list is made again
+  // only when they change.
+  const Tab& tab = editor_.active();
+  const Value& axes = tab.doc["themes"];
+  std::string key = toJson(axes);
+  showingTheme_ = true;
+  if (key != themeAxes_) {
+    themeAxes_ = key;
+    themeChoices_.clear();
+    std::vector<Glib::ustring> names;
+    if (axes.isObject())
+      for (const auto& [axis, values] : axes.asObject())
+        for (const Value& value : values.asArray())
+          if (value.isString()) {
+            themeChoices_.emplace_back(axis, value.asString());
+            names.push_back(axis + ": " + value.asString());
+          }
+    theme_.set_model(Gtk::StringList::create(names));
+  }
+  theme_.set_visible(!themeChoices_.empty());
+  guint shown = GTK_INVALID_LIST_POSITION;
+  // The value shown, or the axis's first value (its default).
+  for (guint i = 0; i < themeChoices_.size(); ++i)
+    if (const auto& [axis, value] = themeChoices_[i]; tab.theme[axis].isString()
+                                                          ? tab.theme[axis].asString() == value
+                                                          : axes[axis][0].asString() == value) {
+      shown = i;
+      break;
+    }
+  theme_.set_selected(shown);
+  showingTheme_ = false;
+}
+
+void MainWindow::showTool() {
+  static const Tool order[] = {Tool::Select, Tool::Frame, Tool::Rectangle, Tool::Ellipse,
+                               Tool::Line,   Tool::Text,  Tool::Hand,      Tool::Zoom};
+  for (std::size_t i = 0; i < toolButtons_.size(); ++i)
+    toolButtons_[i]->set_active(order[i] == canvas_.tool());
 }
 
 void MainWindow::addShortcuts() {
@@ -287,6 +403,7 @@ void MainWindow::refresh() {
   properties_.refresh();
   canvas_.refresh();
   updateActions();
+  updateThemes();
   zoomButton_.set_label(std::to_string(static_cast<int>(std::lround(canvas_.zoom() * 100))) + "%");
   if (auto bar = editor_.diskBar()) {
     diskText_.set_text(bar->text);

@@ -43,6 +43,12 @@ class MainWindow : public Gtk::ApplicationWindow {
   // Whether keys belong to a text being typed (a field, or a text on the canvas).
   bool typing();
   void open();
+  void copy();
+  void paste();
+  void addTools();
+  // The button of the tool in hand is pressed in.
+  void showTool();
+  void updateThemes();
   void updateActions();
   // Tells the editor whether the window can be seen (mapped, not minimised).
   void updateVisibility();
@@ -63,6 +69,13 @@ class MainWindow : public Gtk::ApplicationWindow {
   Gtk::Button redoButton_;
   Gtk::MenuButton zoomButton_;
   McpButton mcpButton_;
+  Gtk::Box tools_{Gtk::Orientation::HORIZONTAL};
+  // The theme the canvas shows: one entry per value of each theme axis.
+  Gtk::DropDown theme_;
+  std::vector<std::pair<std::string, std::string>> themeChoices_;  // axis, value
+  std::string themeAxes_;  // the axes the list was made from (JSON)
+  bool showingTheme_ = false;
+  std::vector<Gtk::ToggleButton*> toolButtons_;
 
   Gtk::Box root_{Gtk::Orientation::VERTICAL};
   TabStrip tabStrip_;

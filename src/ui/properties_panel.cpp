@@ -1,5 +1,8 @@
 #include "ui/properties_panel.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "base/js.h"
 #include "document/document.h"
 #include "editor/commands/commands.h"
@@ -63,6 +66,30 @@ PropertiesPanel::PropertiesPanel(Editor& editor)
   addField(layout_, 1, 1, "Y", "y", true);
   addField(layout_, 2, 0, "W", "width", true);
   addField(layout_, 2, 1, "H", "height", true);
+  // A frame's automatic layout, its gap and its padding.
+  auto* flowLabel = Gtk::make_managed<Gtk::Label>("Flow");
+  flowLabel->add_css_class("field-label");
+  flowLabel->set_size_request(44, -1);
+  flowLabel->set_xalign(0);
+  flow_.set_model(Gtk::StringList::create({"Free", "Row", "Column", "Grid"}));
+  flow_.set_hexpand(true);
+  flow_.set_name("flow");
+  flowRow_.add_css_class("field");
+  flowRow_.append(*flowLabel);
+  flowRow_.append(flow_);
+  layout_.attach(flowRow_, 0, 3, 2, 1);
+  flow_.property_selected().signal_changed().connect([this] {
+    if (loading_ || shownUid_.empty()) return;
+    static const char* layouts[] = {"none", "horizontal", "vertical", "grid"};
+    guint chosen = flow_.get_selected();
+    if (chosen >= 4) return;
+    commands::dispatch(editor_, "set-property",
+                       Value::object({{"key", "layout"},
+                                      {"value", layouts[chosen]},
+                                      {"layers", Value::array({shownUid_})}}));
+  });
+  addField(layout_, 4, 0, "Gap", "gap", true);
+  addField(layout_, 4, 1, "Pad", "padding", true);
   fields_.append(*sectionTitle("LAYOUT"));
   fields_.append(layout_);
 
@@ -117,10 +144,13 @@ void PropertiesPanel::apply(const Field& field) {
   Value value;
   if (field.numeric) {
     if (text.empty()) return;
-    char* end = nullptr;
-    double n = std::strtod(text.c_str(), &end);
-    if (!end || *end != '\0' || !std::isfinite(n)) {
+    // Read the same way whatever the locale: a point before the decimals.
+    double n = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(n)) {
       field.entry->set_text(shown(node[field.key]));  // not a number: put the value back
+      editor_.showToast("\"" + text + "\" is not a number: " + field.key + " stays as it was.",
+                        Toast::Kind::Error);
       return;
     }
     value = n;
@@ -135,6 +165,14 @@ void PropertiesPanel::apply(const Field& field) {
   // What the layer holds now (a value held to its range shows as held).
   if (auto now = locateNode(editor_.active().doc, shownUid_))
     field.entry->set_text(shown(now->found.node[field.key]));
+}
+
+void PropertiesPanel::focusName() {
+  for (Field& field : entries_)
+    if (field.key == "name" && field.entry->is_visible()) {
+      field.entry->grab_focus();
+      field.entry->select_region(0, -1);
+    }
 }
 
 void PropertiesPanel::refresh() {
@@ -174,7 +212,12 @@ void PropertiesPanel::load() {
   bool isText = type == "text" || type == "note";
   textTitle_.set_visible(isText);
   text_.set_visible(isText);
+  bool frame = type == "frame";
+  flowRow_.set_visible(frame);
+  std::string layout = node["layout"].isString() ? node["layout"].asString() : "horizontal";
+  flow_.set_selected(layout == "none" ? 0 : layout == "vertical" ? 2 : layout == "grid" ? 3 : 1);
   for (Field& field : entries_) {
+    if (field.key == "gap" || field.key == "padding") field.row->set_visible(frame);
     field.entry->set_text(shown(node[field.key]));
     // Groups take their size from their children.
     bool sizeless = type == "group" && (field.key == "width" || field.key == "height");

@@ -14,6 +14,8 @@ class PropertiesPanel : public Gtk::Box {
  public:
   explicit PropertiesPanel(Editor& editor);
   void refresh();
+  // Puts the caret in the layer's name (Rename).
+  void focusName();
 
  private:
   struct Field {
@@ -33,6 +35,8 @@ class PropertiesPanel : public Gtk::Box {
   Gtk::Label empty_;
   Gtk::Box fields_{Gtk::Orientation::VERTICAL};
   Gtk::Grid layout_;
+  Gtk::Box flowRow_{Gtk::Orientation::HORIZONTAL, 6};
+  Gtk::DropDown flow_;  // a frame's automatic layout: free, row, column, grid
   Gtk::Grid look_;
   Gtk::Grid text_;
   Gtk::Label textTitle_;

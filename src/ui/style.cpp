@@ -16,6 +16,10 @@ window.vexa { background: #1e1f22; color: #e4e5e7; font-family: Inter, Cantarell
 .vexa headerbar menubutton > button { background: transparent; color: #c9ccd1; box-shadow: none; border: none; }
 .vexa headerbar menubutton > button:hover { background: #3a3d43; }
 .vexa headerbar .zoom > button { font-variant-numeric: tabular-nums; min-width: 64px; }
+.vexa headerbar .tools button { padding: 2px 6px; }
+.vexa headerbar dropdown > button { background: transparent; color: #c9ccd1; box-shadow: none; border: none; }
+.vexa headerbar .tools button:checked { background: #0d99ff; color: #ffffff; }
+.vexa .text-on-canvas, .vexa .text-on-canvas text { background: #ffffff; color: #111111; }
 .vexa popover contents { background: #2f3136; color: #e4e5e7; }
 .vexa popover modelbutton:hover { background: #0d99ff; color: #ffffff; }
 

@@ -43,12 +43,17 @@ struct State {
   std::size_t closedTabs = 0;  // tabs that can be reopened
 };
 
+// The layers a command's arguments name (`layers`: a list of references),
+// else the selection.
+std::vector<std::string> layersOf(const State& state, const Value& args);
+
 // What an edit gives: the next document, the selection after it and the
 // undo step's label. A document equal (same value) to the tab's changes nothing.
 struct Change {
   Value doc;
   std::vector<std::string> selection;
   std::string label;
+  std::string notice = {};  // shown to the person after the change, when not empty
 };
 
 struct Command {

@@ -1,6 +1,9 @@
 // Running the table's commands on the editor: one at a time, or again and
 // again within one pointer gesture.
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "base/error.h"
 #include "editor/commands/commands.h"
@@ -16,9 +19,10 @@ void take(Editor& editor, const Change& change) {
   const Tab& tab = editor.active();
   if (change.doc.sameAs(tab.doc) || !change.doc.isObject()) {
     if (change.selection != tab.selection) editor.select(change.selection);
-    return;
+  } else {
+    editor.commit(change.doc, change.label, change.selection);
   }
-  editor.commit(change.doc, change.label, change.selection);
+  if (!change.notice.empty()) editor.showToast(change.notice);
 }
 
 }  // namespace
@@ -66,7 +70,18 @@ bool dispatch(Editor& editor, std::string_view id, const Value& args, BoxOf boxO
 // ---------------------------------------------------------------------------
 
 Gesture::Gesture(Editor& editor, std::string_view commandId, BoxOf boxOf)
-    : editor_(editor), command_(find(commandId)), boxOf_(std::move(boxOf)) {
+    : editor_(editor), command_(find(commandId)) {
+  // Every run reads the boxes as they were laid out when the gesture began
+  // (the first run sees the starting tab on the canvas), not the ones its own
+  // earlier runs gave: a resize would otherwise grow from its last step.
+  if (boxOf) {
+    auto seen = std::make_shared<std::map<std::string, std::optional<geometry::Rect>>>();
+    boxOf_ = [boxOf = std::move(boxOf), seen](const std::string& reference) {
+      auto it = seen->find(reference);
+      if (it == seen->end()) it = seen->emplace(reference, boxOf(reference)).first;
+      return it->second;
+    };
+  }
   const Tab& tab = editor.active();
   tabId_ = tab.id;
   version_ = tab.version;

@@ -2,9 +2,11 @@
 #include "editor/commands/edits.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "base/error.h"
+#include "base/js.h"
 #include "document/document.h"
 
 namespace vexa::edits {
@@ -35,6 +37,35 @@ Value tidyPropertyValue(std::string_view key, Value value) {
                     "strokeWidth", "lineHeight"}))
     return std::max(n, 0.0);
   return value;
+}
+
+std::string heldNotice(std::string_view key, const Value& value) {
+  if (!value.isNumber()) return "";
+  Value held = tidyPropertyValue(key, value);
+  if (held.isNumber() && held.asNumber() == value.asNumber()) return "";
+  std::string shown = held.isNumber() ? js::numberToString(held.asNumber()) : "";
+  if (key == "opacity") return "Opacity goes from 0 to 1: set to " + shown + ".";
+  if (!held.isNumber()) return "That number is too large to use.";
+  std::string name;
+  for (char c : key) {
+    if (std::isupper(static_cast<unsigned char>(c))) name.push_back(' ');
+    name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  return name + " cannot be below 0: set to " + shown + ".";
+}
+
+bool isLocked(const Value& node) {
+  return node["metadata"]["locked"].asBool();
+}
+
+Value setLocked(const Value& document, std::string_view uid, bool locked) {
+  return updateNode(document, uid, [&](const Value& node) {
+    if (isLocked(node) == locked) return node;
+    Value metadata = node["metadata"].isObject() ? node["metadata"] : Value(Object{});
+    metadata = locked ? metadata.with("locked", true) : metadata.without("locked");
+    return metadata.size() == 0 ? node.without("metadata") : node.with("metadata", metadata);
+  });
 }
 
 Value setProperty(const Value& document, std::string_view reference, std::string_view key,
