@@ -36,6 +36,8 @@ Value Keep(RunState&, const Array&);
 Value GetSystem(RunState&, const Array&);
 Value CodeStatus(RunState&, const Array&);
 Value ShowDesignSystem(RunState&, const Array&);
+Value GetLottie(RunState&, const Array&);
+Value SetLottie(RunState&, const Array&);
 
 Value Help(RunState&, const Array&) {
   std::string names;
@@ -92,8 +94,8 @@ const std::vector<FunctionEntry>& functionTable() {
       {"Print", Print},
       {"TakeScreenshot", TakeScreenshot},
       {"Export", Export},
-      {"GetLottie", nullptr},
-      {"SetLottie", nullptr},
+      {"GetLottie", GetLottie},
+      {"SetLottie", SetLottie},
       {"Generate", Generate},
   };
   return table;

@@ -81,6 +81,11 @@ struct RunState {
   std::optional<std::string> showPage;
   // Overlaps already reported when a new top-level frame was placed.
   std::set<std::string> overlapReported;
+  // The bytes behind a media url of the document (an asset name, a data url,
+  // a path beside the document's file); none when they cannot be had.
+  std::function<std::optional<std::string>(const std::string& url)> readMedia;
+  // Assets made by this run (name, bytes), stored when the run commits.
+  std::vector<std::pair<std::string, std::string>> newAssets;
 
   // The working copy with readable ids assigned, recomputed after changes.
   const Value& named();

@@ -11,6 +11,7 @@
 #include "base/js.h"
 #include "base/random.h"
 #include "document/document.h"
+#include "document/vexa_file/vexa_file.h"
 #include "editor/checks/checks.h"
 #include "editor/script/capture.h"
 #include "editor/script/engine.h"
@@ -344,6 +345,7 @@ struct ScriptRunner::Impl {
     state.saved = tab.filePath.has_value();
     auto layout = capture.layoutFor(tab);
     state.layout = layout.get();
+    state.readMedia = mediaReader(tab.filePath);
 
     // 6. The sandbox.
     EngineOutcome outcome =
@@ -378,6 +380,10 @@ struct ScriptRunner::Impl {
     if (!failed && state.somethingChanged) {
       try {
         checkBeforeCommit(state, before);
+        if (!state.newAssets.empty() && !options.assets)
+          throw Error(
+              "SetLottie: this editor has no asset store to keep the animation in; nothing was "
+              "changed.");
         std::size_t deep = 0;
         std::string first;
         deepLayers(state.doc["children"], 1, deep, first);
@@ -408,6 +414,7 @@ struct ScriptRunner::Impl {
     if (state.somethingChanged) {
       for (std::string& w : intake::commitChecks(before, state.doc, state.libs()))
         state.warnings.push_back(std::move(w));
+      for (auto& [name, bytes] : state.newAssets) options.assets->add(name, std::move(bytes));
       Value merged = keepIdentity(before, state.named());
       editor.commit(merged);
       if (state.showPage && editor.currentPage() != *state.showPage)
@@ -479,6 +486,25 @@ struct ScriptRunner::Impl {
                           {"screenshots", Value(std::move(screenshots))},
                           {"exports", Value(std::move(exports))},
                           {"uri", uri}});
+  }
+
+  // Media of the document for the functions that read it (GetLottie): assets
+  // from the store, data urls, and paths beside the document's file. Web
+  // addresses are not fetched.
+  std::function<std::optional<std::string>(const std::string&)> mediaReader(
+      const std::optional<std::string>& documentPath) {
+    const file::AssetStore* assets = options.assets;
+    return [assets, documentPath](const std::string& url) -> std::optional<std::string> {
+      if (file::isAssetName(url)) return canvas::mediaBytes("asset:" + url, assets);
+      if (url.rfind("data:", 0) == 0) return canvas::mediaBytes(url, assets);
+      if (url.find("://") != std::string::npos || url.rfind("blob:", 0) == 0) return std::nullopt;
+      std::string path = url;
+      if (!(url.size() > 0 && url[0] == '/')) {
+        if (!documentPath) return std::nullopt;
+        path = resolveImportPath(*documentPath, url);
+      }
+      return canvas::mediaBytes("file://" + path, assets);
+    };
   }
 
   WriteExport exportWriter() {

@@ -96,10 +96,12 @@ WriteExport writeExportFiles();
 struct RunnerOptions {
   double timeLimitSeconds = 10;
   std::size_t memoryLimitBytes = std::size_t{1} << 30;
-  DesignChecks* checks = nullptr;            // null: nothing is reported
-  EditRecorder* recorder = nullptr;          // null: nobody is told
-  const file::AssetStore* assets = nullptr;  // pictures inside open .vexa files
-  WriteExport writeExport;                   // empty: writeExportFiles()
+  DesignChecks* checks = nullptr;    // null: nothing is reported
+  EditRecorder* recorder = nullptr;  // null: nobody is told
+  // Pictures inside open .vexa files; assets a script makes (SetLottie) are
+  // added when its run commits.
+  file::AssetStore* assets = nullptr;
+  WriteExport writeExport;  // empty: writeExportFiles()
   // Between captures the runner yields to the event loop; tests may run the
   // captures at once.
   bool yieldBetweenCaptures = true;
