@@ -2,6 +2,11 @@
 // animation JSON stored as a document asset that the fill then names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
 #include "document/document.h"
 #include "document/vexa_file/vexa_file.h"
 #include "script_world.h"
@@ -111,6 +116,25 @@ TEST(LottieFunctions, SetLottieFailuresChangeNothing) {
     EXPECT_TRUE(w.world->doc().sameAs(before));
     EXPECT_EQ(w.store.size(), assets);
   }
+}
+
+TEST(LottieFunctions, GetLottieReadsAFileBesideTheDocument) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("vexa-lottie-" + std::to_string(::getpid()));
+  fs::create_directories(folder / "motion");
+  std::ofstream(folder / "motion" / "wave.json") << kWave;
+  ScriptWorld w(parse(R"({"version":"3.0","children":[]})"));
+  Value doc = parse(R"({"version":"3.0","children":[
+    {"uid":"aaaaaaaaaaaaaaaa","id":"anim","type":"rectangle","name":"Anim","width":10,"height":10,
+     "fill":{"type":"lottie","url":"./motion/wave.json"}},
+    {"uid":"bbbbbbbbbbbbbbbb","id":"gone","type":"rectangle","name":"Gone","width":10,"height":10,
+     "fill":{"type":"lottie","url":"motion/none.json"}}]})");
+  w.editor->openDocument({doc, (folder / "design.vexa").string(), nullptr, false, "Design"});
+  Value r = w.run("Print(GetLottie('anim').h)");
+  EXPECT_EQ(r["printed"][0].asString(), "80") << r["message"].asString();
+  EXPECT_EQ(w.run("GetLottie('gone')")["error"].asString(),
+            "The Lottie file of gone (motion/none.json) is missing or not a Lottie.");
+  fs::remove_all(folder);
 }
 
 }  // namespace
