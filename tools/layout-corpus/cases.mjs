@@ -171,6 +171,22 @@ add('wrap-texts', 'tag-like texts wrapping in a fixed-width row', () =>
     row({ pad: [4, 8, 4, 8] }, [text(s, { size: 12 })]))));
 add('wrap-baseline', 'baseline alignment per wrapped line', () =>
   row({ w: 160, wrap: true, align: 'baseline', gap: 4, crossGap: 4 }, [text('Aa', { size: 28 }), text('bb', { size: 12 }), text('Cc', { size: 20 }), text('dd', { size: 16 })]));
+add('wrap-column-hug-width', 'a wrapping column that hugs is as wide as its lines side by side', () =>
+  col({ h: 10, wrap: true }, [rect(10, 10), rect(10, 10)]));
+add('wrap-column-hug-in-row', 'a hugging row grows with a wrapping column of uneven lines', () =>
+  row({ pad: 4 }, [col({ h: 40, wrap: true, gap: 5, crossGap: 3, pad: [2, 6] }, [rect(10, 20), rect(30, 10), rect(15, 20), rect(20, 5)])]));
+add('wrap-column-max-height', 'a wrapping column breaks its lines at its maximum height', () =>
+  row({}, [col({ wrap: true, maxH: 25, crossGap: 2 }, [rect(10, 10), rect(30, 10), rect(10, 10)])]));
+add('wrap-column-hug-texts', 'a wrapping column of texts', () =>
+  col({ h: 40, wrap: true, crossGap: 8 }, [text('One'), text('Two words'), text('Three')]));
+
+// ---------------------------------------------------------------- padding
+add('padding-over-fill-max', 'a filled height with a maximum below its padding keeps its padding', () =>
+  row({ w: 100, h: 50 }, [frame({ w: 40, h: 'fill', maxH: 10, pad: 15 })]));
+add('padding-over-stretch', 'a stretched width in a narrower column keeps its padding', () =>
+  col({ w: 5 }, [frame({ w: 'fill', h: 10, pad: [0, 10] })]));
+add('padding-over-max-width', 'a fixed width with a maximum below its padding', () =>
+  row({}, [rect(30, 10, { maxW: 4, pad: [0, 8] }), rect('fill', 10, { maxW: 2, pad: [0, 3] })]));
 
 // ---------------------------------------------------------------- grids
 add('grid-three-fr', 'three equal fr columns with auto-placed items', () =>

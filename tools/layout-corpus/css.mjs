@@ -75,8 +75,10 @@ function childDeclarations(n, parent, css) {
   } else if (parentLayout === 'none' || parentLayout === 'group' || n.abs) {
     css.push('position:absolute');
     const inFree = parentLayout === 'none';
-    const refW = inFree ? (parent.refW ?? parent.designW) : undefined;
-    const refH = inFree ? (parent.refH ?? parent.designH) : undefined;
+    // Pins measure from the padding box, inside the borders, as the frame was designed.
+    const parentStroke = inFree ? strokeInset(parent) : [0, 0, 0, 0];
+    const refW = inFree ? (parent.refW ?? parent.designW) - parentStroke[1] - parentStroke[3] : undefined;
+    const refH = inFree ? (parent.refH ?? parent.designH) - parentStroke[0] - parentStroke[2] : undefined;
     const x = (n.x || 0) - (parent.kind === 'group' ? parent.groupLeft : 0) + (isGroup ? n.groupLeft : 0);
     const y = (n.y || 0) - (parent.kind === 'group' ? parent.groupTop : 0) + (isGroup ? n.groupTop : 0);
     const pinX = inFree && !n.abs ? n.pinX || 'left' : 'left';

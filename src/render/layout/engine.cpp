@@ -49,9 +49,11 @@ Pin pinOf(PinY p) {
 }
 
 // Moves or stretches a child placed at `position` with `size` in a parent
-// designed `designed` long and now `parent` long, as its pin says.
-void pinAxis(Pin pin, double position, double parent, double designed, std::optional<double> min,
-             std::optional<double> max, double& outPosition, double& size) {
+// designed `designed` long and now `parent` long, as its pin says. A size the
+// pin changes is still held by the child's limits and its padding.
+void pinAxis(Pin pin, const LayoutNode& child, bool horizontal, double position, double parent,
+             double designed, double& outPosition, double& size) {
+  auto clamp = [&](double v) { return horizontal ? clampWidth(child, v) : clampHeight(child, v); };
   double endGap = designed - position - size;  // from the child's end to the parent's, as designed
   switch (pin) {
     case Pin::Start:
@@ -60,7 +62,7 @@ void pinAxis(Pin pin, double position, double parent, double designed, std::opti
       outPosition = parent - endGap - size;
       break;
     case Pin::Both:
-      size = clampSize(std::max(0.0, parent - position - endGap), min, max);
+      size = clamp(std::max(0.0, parent - position - endGap));
       break;
     case Pin::Center:
       outPosition = position + (parent - designed) / 2;
@@ -68,7 +70,7 @@ void pinAxis(Pin pin, double position, double parent, double designed, std::opti
     case Pin::Scale:
       if (designed > 0) {
         outPosition = position * parent / designed;
-        size = size * parent / designed;
+        size = clamp(size * parent / designed);
       }
       break;
   }
@@ -158,8 +160,8 @@ MinMax Engine::widthContribution(const LayoutNode& n) {
   } else {
     w = contentWidths(n);
   }
-  w.min = clampSize(w.min, n.minWidth, n.maxWidth);
-  w.max = clampSize(w.max, n.minWidth, n.maxWidth);
+  w.min = clampWidth(n, w.min);
+  w.max = clampWidth(n, w.max);
   return w;
 }
 
@@ -204,10 +206,10 @@ Laid Engine::dispatch(const LayoutNode& n, double width, Height height, Mode mod
       if (height.size) {
         h = *height.size;
       } else if (n.height.type == SizeType::Fixed) {
-        h = clampSize(std::max(n.height.value, verticalInset(n)), n.minHeight, n.maxHeight);
+        h = clampHeight(n, n.height.value);
       } else {
         double content = (n.kind == NodeKind::Icon ? kIconSize : 0) + verticalInset(n);
-        h = clampSize(content, n.minHeight, n.maxHeight);
+        h = clampHeight(n, content);
       }
       return Laid{h, std::nullopt};
     }
@@ -229,9 +231,9 @@ Laid Engine::layoutText(const LayoutNode& n, double width, Height height) {
   if (height.size) {
     h = *height.size;
   } else if (n.height.type == SizeType::Fixed) {
-    h = clampSize(std::max(n.height.value, verticalInset(n)), n.minHeight, n.maxHeight);
+    h = clampHeight(n, n.height.value);
   } else {
-    h = clampSize(content, n.minHeight, n.maxHeight);
+    h = clampHeight(n, content);
   }
   double offset = 0;
   if (n.text && n.text->growth == text::Growth::Fixed) {
@@ -264,24 +266,22 @@ Box Engine::placeFree(const LayoutNode& c, double parentWidth, double parentHeig
   } else {
     b.width = sized ? fitContentWidth(c, std::max(0.0, parentWidth - c.x)) : contentWidths(c).max;
   }
-  b.width = clampSize(b.width, c.minWidth, c.maxWidth);
+  b.width = clampWidth(c, b.width);
 
-  if (pins)
-    pinAxis(pinOf(c.pinX), c.x, parentWidth, refWidth, c.minWidth, c.maxWidth, b.x, b.width);
+  if (pins) pinAxis(pinOf(c.pinX), c, true, c.x, parentWidth, refWidth, b.x, b.width);
 
   bool fillHeight = c.height.type == SizeType::Fill;
   if (c.height.type == SizeType::Fixed) {
-    b.height = clampSize(std::max(c.height.value, verticalInset(c)), c.minHeight, c.maxHeight);
+    b.height = clampHeight(c, c.height.value);
   } else if (fillHeight && sized) {
-    b.height = clampSize(parentHeight, c.minHeight, c.maxHeight);
+    b.height = clampHeight(c, parentHeight);
   } else if (fillHeight && c.fillHeight) {
-    b.height = clampSize(*c.fillHeight, c.minHeight, c.maxHeight);
+    b.height = clampHeight(c, *c.fillHeight);
   } else {
     b.height = layout(c, b.width, Height{}, Mode::Measure, nullptr).height;
   }
 
-  if (pins)
-    pinAxis(pinOf(c.pinY), c.y, parentHeight, refHeight, c.minHeight, c.maxHeight, b.y, b.height);
+  if (pins) pinAxis(pinOf(c.pinY), c, false, c.y, parentHeight, refHeight, b.y, b.height);
   return b;
 }
 
@@ -304,20 +304,24 @@ Laid Engine::layoutFree(const LayoutNode& n, double width, Height height, Mode m
   if (height.size) {
     h = *height.size;
   } else if (n.height.type == SizeType::Fixed) {
-    h = clampSize(std::max(n.height.value, n.strokeInset[0] + n.strokeInset[2]), n.minHeight,
-                  n.maxHeight);
+    h = clampHeight(n, n.height.value);
   } else {
     double bottom = 0;
     for (const auto& c : n.children) {
       Box b = placeFree(c, innerWidth, 0, innerWidth, 0, false);
       bottom = std::max(bottom, b.y + b.height);
     }
-    h = clampSize(bottom + n.strokeInset[0] + n.strokeInset[2], n.minHeight, n.maxHeight);
+    h = clampHeight(n, bottom + n.strokeInset[0] + n.strokeInset[2]);
   }
   if (mode == Mode::Final && out) {
     double innerHeight = std::max(0.0, h - n.strokeInset[0] - n.strokeInset[2]);
-    double refWidth = n.refWidth.value_or(innerWidth);
-    double refHeight = n.refHeight.value_or(innerHeight);
+    // The reference size is the frame's own as designed; pins measure inside
+    // the strokes that count in layout, as the children sit.
+    double refWidth =
+        n.refWidth ? std::max(0.0, *n.refWidth - n.strokeInset[1] - n.strokeInset[3]) : innerWidth;
+    double refHeight = n.refHeight
+                           ? std::max(0.0, *n.refHeight - n.strokeInset[0] - n.strokeInset[2])
+                           : innerHeight;
     for (size_t i = 0; i < n.children.size(); i++) {
       const LayoutNode& c = n.children[i];
       Box b = placeFree(c, innerWidth, innerHeight, refWidth, refHeight, true);
@@ -400,14 +404,12 @@ LayoutBox layoutRoot(const LayoutNode& root, const LayoutOptions& options) {
   } else {
     width = e.contentWidths(root).max;
   }
-  width = clampSize(width, root.minWidth, root.maxWidth);
+  width = clampWidth(root, width);
   Height height;
   if (root.height.type == SizeType::Fixed) {
-    height = {
-        clampSize(std::max(root.height.value, verticalInset(root)), root.minHeight, root.maxHeight),
-        true};
+    height = {clampHeight(root, root.height.value), true};
   } else if (root.height.type == SizeType::Fill && root.fillHeight) {
-    height = {clampSize(*root.fillHeight, root.minHeight, root.maxHeight), true};
+    height = {clampHeight(root, *root.fillHeight), true};
   }
   e.layout(root, width, height, Mode::Final, &out);
   out.box.x = root.x;

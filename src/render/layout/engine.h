@@ -9,6 +9,7 @@
 // layout of every node is the one for good, so measuring never leaves stale boxes.
 #pragma once
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -52,6 +53,14 @@ inline double horizontalInset(const LayoutNode& n) {
 inline double verticalInset(const LayoutNode& n) {
   return n.padding[0] + n.padding[2] + n.strokeInset[0] + n.strokeInset[2];
 }
+// With border-box sizing a box is never smaller than its padding and the
+// borders that count in layout, whatever its limits or its parent ask.
+inline double clampWidth(const LayoutNode& n, double v) {
+  return std::max(clampSize(v, n.minWidth, n.maxWidth), horizontalInset(n));
+}
+inline double clampHeight(const LayoutNode& n, double v) {
+  return std::max(clampSize(v, n.minHeight, n.maxHeight), verticalInset(n));
+}
 inline double insetLeft(const LayoutNode& n) {
   return n.padding[3] + n.strokeInset[3];
 }
@@ -89,6 +98,7 @@ class Engine {
   // Containers, in their own files.
   Laid layoutFlex(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out);
   MinMax flexContentWidths(const LayoutNode& n);
+  MinMax columnWrapContentWidths(const LayoutNode& n);
   Laid layoutGrid(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out);
   MinMax gridContentWidths(const LayoutNode& n);
 

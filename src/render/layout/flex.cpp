@@ -153,34 +153,83 @@ void distribute(Justify justify, double free, size_t count, double& lead, double
     case Justify::Between:
       if (free > 0 && count > 1) between = free / static_cast<double>(count - 1);
       break;
+    // Space around and evenly fall back to a safe centre: items that overflow
+    // start at the start, as in browsers, rather than spill out on both sides.
     case Justify::Around:
       if (free > 0) {
         between = free / static_cast<double>(count);
         lead = between / 2;
-      } else {
-        lead = free / 2;
       }
       break;
     case Justify::Evenly:
       if (free > 0) {
         between = free / static_cast<double>(count + 1);
         lead = between;
-      } else {
-        lead = free / 2;
       }
       break;
   }
 }
 
+// The main size a wrapping column breaks its lines at, when it has one of its
+// own: its fixed height, else its maximum (less padding and borders).
+std::optional<double> columnLineLimit(const LayoutNode& n) {
+  if (n.height.type == SizeType::Fixed)
+    return std::max(0.0, clampHeight(n, n.height.value) - verticalInset(n));
+  if (n.maxHeight) return std::max(0.0, *n.maxHeight - verticalInset(n));
+  return std::nullopt;
+}
+
 }  // namespace
+
+// A wrapping column is as wide as its lines side by side, as flexbox sums
+// the lines of a column that wraps; at its narrowest it is its widest item.
+MinMax Engine::columnWrapContentWidths(const LayoutNode& n) {
+  std::optional<double> limit = columnLineLimit(n);
+  MinMax w;
+  double line = 0, used = 0;
+  bool open = false;
+  for (const auto& c : n.children) {
+    if (c.absolute) continue;
+    MinMax cw = widthContribution(c);
+    w.min = std::max(w.min, cw.min);
+    double minMain = std::max(verticalInset(c), c.minHeight.value_or(0));
+    double maxMain = std::max(c.maxHeight.value_or(kInfinity), verticalInset(c));
+    double main;
+    if (c.kind != NodeKind::Group && c.height.type == SizeType::Fixed) {
+      main = std::max(c.height.value, verticalInset(c));
+    } else if (c.kind != NodeKind::Group && c.height.type == SizeType::Fill) {
+      main = minMain;
+    } else {
+      main = contentHeight(c, cw.max);
+    }
+    main = std::max(std::min(main, maxMain), minMain);
+    if (open && limit && used + n.gap + main > *limit) {
+      w.max += line + n.crossGap;
+      line = 0;
+      used = 0;
+      open = false;
+    }
+    used += (open ? n.gap : 0) + main;
+    line = std::max(line, cw.max);
+    open = true;
+  }
+  w.max += line;
+  return w;
+}
 
 MinMax Engine::flexContentWidths(const LayoutNode& n) {
   bool row = n.layout == LayoutKind::Row;
+  if (!row && n.wrap) return columnWrapContentWidths(n);
   MinMax w;
   size_t count = 0;
   for (const auto& c : n.children) {
     if (c.absolute) continue;
     MinMax cw = widthContribution(c);
+    // A fill that may not grow stays at its basis, whatever its content.
+    if (row && c.kind != NodeKind::Group && c.width.type == SizeType::Fill && c.grow == 0) {
+      double basis = clampWidth(c, c.minWidth.value_or(0));
+      cw = {basis, basis};
+    }
     if (row) {
       w.max += cw.max;
       w.min = n.wrap ? std::max(w.min, cw.min) : w.min + cw.min;
@@ -207,7 +256,7 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
   std::optional<double> boxHeight = height.size;
   bool heightDefinite = height.definite;
   if (!boxHeight && n.height.type == SizeType::Fixed) {
-    boxHeight = clampSize(std::max(n.height.value, vInset), n.minHeight, n.maxHeight);
+    boxHeight = clampHeight(n, std::max(n.height.value, vInset));
     heightDefinite = true;
   }
   std::optional<double> innerHeight;
@@ -243,7 +292,7 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
       it.minMain = 0;
     } else {
       it.minMain = std::max(mainInset, (row ? c.minWidth : c.minHeight).value_or(0));
-      it.maxMain = (row ? c.maxWidth : c.maxHeight).value_or(kInfinity);
+      it.maxMain = std::max((row ? c.maxWidth : c.maxHeight).value_or(kInfinity), mainInset);
     }
     bool mainFill = main.type == SizeType::Fill && c.kind != NodeKind::Group;
 
@@ -257,7 +306,7 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
       } else {
         w = fitContentWidth(c, innerWidth);
       }
-      it.cross = c.kind == NodeKind::Group ? w : clampSize(w, c.minWidth, c.maxWidth);
+      it.cross = c.kind == NodeKind::Group ? w : clampWidth(c, w);
       it.crossDefinite = true;
     }
 
@@ -289,15 +338,19 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     innerMain = std::max(std::min(sum, maxInnerHeight), minInnerHeight);
   }
   bool mainDefinite = row || innerHeight.has_value();
+  // A wrapping column without a height of its own breaks its lines at its
+  // maximum height, and is then as tall as its longest line.
+  double lineLimit = mainDefinite ? innerMain : kInfinity;
+  if (!mainDefinite && n.wrap && n.maxHeight) lineLimit = maxInnerHeight;
 
   // Lines.
   std::vector<Line> lines;
   {
     Line line;
-    double used = 0;
+    double used = 0, longest = 0;
     for (size_t i = 0; i < items.size(); i++) {
       double next = items[i].hypothetical;
-      if (n.wrap && mainDefinite && i > line.begin && used + n.gap + next > innerMain) {
+      if (n.wrap && i > line.begin && used + n.gap + next > lineLimit) {
         line.end = i;
         lines.push_back(line);
         line = Line{};
@@ -305,9 +358,12 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
         used = 0;
       }
       used += (i > line.begin ? n.gap : 0) + next;
+      longest = std::max(longest, used);
     }
     line.end = items.size();
     if (line.end > line.begin || lines.empty()) lines.push_back(line);
+    if (!mainDefinite && lines.size() > 1)
+      innerMain = std::max(std::min(longest, maxInnerHeight), minInnerHeight);
   }
   for (const auto& line : lines) resolveFlexible(items, line, innerMain, n.gap);
 
@@ -316,11 +372,11 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     const LayoutNode& c = *it.node;
     if (row) {
       if (c.kind != NodeKind::Group && c.height.type == SizeType::Fixed) {
-        it.cross = clampSize(std::max(c.height.value, verticalInset(c)), c.minHeight, c.maxHeight);
+        it.cross = clampHeight(c, c.height.value);
         it.crossDefinite = true;
         it.baseline = layout(c, it.target, Height{it.cross, true}, Mode::Measure, nullptr).baseline;
       } else if (it.crossPercent && innerHeight && heightDefinite) {
-        it.cross = clampSize(*innerHeight, c.minHeight, c.maxHeight);
+        it.cross = clampHeight(c, *innerHeight);
         it.crossDefinite = true;
         it.baseline = layout(c, it.target, Height{it.cross, true}, Mode::Measure, nullptr).baseline;
       } else {
@@ -397,9 +453,9 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
     for (size_t i = line.begin; i < line.end; i++) {
       Item& it = items[i];
       if (it.stretch) {
-        it.cross = it.node->kind == NodeKind::Group
-                       ? it.cross
-                       : clampSize(line.cross, it.crossMin, it.crossMax);
+        it.cross = it.node->kind == NodeKind::Group ? it.cross
+                                                    : (row ? clampHeight(*it.node, line.cross)
+                                                           : clampWidth(*it.node, line.cross));
         it.crossDefinite = true;
       }
       double free = line.cross - it.cross;

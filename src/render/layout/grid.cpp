@@ -437,8 +437,12 @@ std::vector<SizingItem> columnItems(Engine& e, const LayoutNode& n,
     bool flexibleSpan = false;
     for (int i = p.col; i < p.col + p.colSpan; i++)
       flexibleSpan = flexibleSpan || tracks[i].flexible();
-    if (c.minWidth) {
-      s.minimum = *c.minWidth;
+    // An item with a size of its own is never smaller than it; others may go
+    // down to their minimum, or their content's.
+    if (c.kind != NodeKind::Group && c.width.type == SizeType::Fixed) {
+      s.minimum = w.min;
+    } else if (c.minWidth) {
+      s.minimum = clampWidth(c, *c.minWidth);
     } else if (p.colSpan > 1 && flexibleSpan) {
       s.minimum = 0;
     } else {
@@ -473,7 +477,7 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
   std::optional<double> boxHeight = height.size;
   bool heightDefinite = height.definite;
   if (!boxHeight && n.height.type == SizeType::Fixed) {
-    boxHeight = clampSize(std::max(n.height.value, vInset), n.minHeight, n.maxHeight);
+    boxHeight = clampHeight(n, std::max(n.height.value, vInset));
     heightDefinite = true;
   }
 
@@ -505,13 +509,12 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     cell.alignY = cellAlign(n, c, false);
     bool fixedWidth = c.kind != NodeKind::Group && c.width.type == SizeType::Fixed;
     if (fixedWidth) {
-      cell.width = clampSize(std::max(c.width.value, horizontalInset(c)), c.minWidth, c.maxWidth);
+      cell.width = clampWidth(c, c.width.value);
     } else if (cell.alignX == Align::Stretch && c.kind != NodeKind::Group) {
-      cell.width = clampSize(cell.areaWidth, c.minWidth, c.maxWidth);
+      cell.width = clampWidth(c, cell.areaWidth);
     } else {
-      cell.width = c.kind == NodeKind::Group
-                       ? contentWidths(c).max
-                       : clampSize(fitContentWidth(c, cell.areaWidth), c.minWidth, c.maxWidth);
+      cell.width = c.kind == NodeKind::Group ? contentWidths(c).max
+                                             : clampWidth(c, fitContentWidth(c, cell.areaWidth));
     }
     Laid laid = layout(c, cell.width, Height{}, Mode::Measure, nullptr);
     cell.contentHeight = laid.height;
@@ -523,8 +526,10 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     bool flexibleSpan = false;
     for (int i = p.row; i < p.row + p.rowSpan; i++)
       flexibleSpan = flexibleSpan || rows[i].flexible();
-    if (c.minHeight) {
-      s.minimum = *c.minHeight;
+    if (c.kind != NodeKind::Group && c.height.type == SizeType::Fixed) {
+      s.minimum = laid.height;
+    } else if (c.minHeight) {
+      s.minimum = clampHeight(c, *c.minHeight);
     } else if (p.rowSpan > 1 && flexibleSpan) {
       s.minimum = 0;
     } else {
@@ -545,7 +550,7 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
   } else {
     double sum = n.crossGap * static_cast<double>(rowCount > 0 ? rowCount - 1 : 0);
     for (const auto& r : rows) sum += r.base;
-    finalHeight = clampSize(sum + vInset, n.minHeight, n.maxHeight);
+    finalHeight = clampHeight(n, sum + vInset);
   }
 
   // Items in their cells; baseline-aligned items line up per row.
@@ -565,11 +570,10 @@ Laid Engine::layoutGrid(const LayoutNode& n, double width, Height height, Mode m
     f.box.width = cell.width;
     bool fixedHeight = c.kind != NodeKind::Group && c.height.type == SizeType::Fixed;
     if (fixedHeight) {
-      f.box.height =
-          clampSize(std::max(c.height.value, verticalInset(c)), c.minHeight, c.maxHeight);
+      f.box.height = clampHeight(c, c.height.value);
       f.definite = true;
     } else if (cell.alignY == Align::Stretch && c.kind != NodeKind::Group) {
-      f.box.height = clampSize(areaHeight, c.minHeight, c.maxHeight);
+      f.box.height = clampHeight(c, areaHeight);
       f.definite = true;
     } else {
       f.box.height = cell.contentHeight;
