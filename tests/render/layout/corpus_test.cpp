@@ -6,7 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "render/layout/layout.h"
 
@@ -17,10 +20,14 @@ namespace fs = std::filesystem;
 
 constexpr double kTolerance = 0.5;
 
-fs::path corpusDir() {
+fs::path layoutTestsDir() {
   if (const char* root = std::getenv("VEXA_SOURCE_DIR"))
-    return fs::path(root) / "tests/render/layout/corpus";
-  return fs::path(VEXA_CORPUS_DIR);
+    return fs::path(root) / "tests/render/layout";
+  return fs::path(VEXA_CORPUS_DIR).parent_path();
+}
+
+fs::path corpusDir() {
+  return layoutTestsDir() / "corpus";
 }
 
 std::vector<std::string> caseNames() {
@@ -42,15 +49,12 @@ Value readCase(const std::string& name) {
   return parsed.value;
 }
 
-class Corpus : public testing::TestWithParam<std::string> {};
-
-TEST_P(Corpus, MatchesTheBrowserWithinHalfAPixel) {
-  Value record = readCase(GetParam());
+// Every recorded box against the engine's; the misses, one a line, or "".
+std::string missesOf(const Value& record, size_t& compared) {
   const Value& expected = record["boxes"];
-  ASSERT_TRUE(expected.isObject());
   auto roots = parseScene(record["scene"]);
   auto laidOut = layoutScene(roots);
-  size_t compared = 0;
+  compared = 0;
   std::string misses;
   for (size_t r = 0; r < roots.size(); r++) {
     for (const auto& [key, box] : flattenBoxes(roots[r], laidOut[r])) {
@@ -69,21 +73,82 @@ TEST_P(Corpus, MatchesTheBrowserWithinHalfAPixel) {
       }
     }
   }
-  EXPECT_EQ(compared, expected.size()) << "every recorded box has a node";
+  return misses;
+}
+
+std::string testName(std::string name) {
+  for (auto& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+class Corpus : public testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, MatchesTheBrowserWithinHalfAPixel) {
+  Value record = readCase(GetParam());
+  ASSERT_TRUE(record["boxes"].isObject());
+  size_t compared = 0;
+  std::string misses = missesOf(record, compared);
+  EXPECT_EQ(compared, record["boxes"].size()) << "every recorded box has a node";
   EXPECT_TRUE(misses.empty()) << record["about"].asString() << "\n" << misses;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Corpus, testing::ValuesIn(caseNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param;
-                           for (auto& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return testName(info.param);
                          });
 
 TEST(CorpusSize, HoldsAtLeastAHundredCases) {
   EXPECT_GE(caseNames().size(), 100u);
+}
+
+// Generated cases where the engine still disagrees with the browser, with what
+// they exercise. Each must keep disagreeing: one that agrees is taken off.
+const std::map<std::string, std::string> kStillOpen = {
+    {"g-0070", "grid: a fill with a maximum in a fr column beside items spanning implicit columns"},
+    {"g-0394", "grid: a fill placed in an implicit column next to a span over fr tracks"},
+    {"g-0435", "grid that hugs: a text spanning a 0.5fr and an implicit column"},
+    {"g-0469", "grid: a fill among texts spanning fr and implicit columns"},
+    {"g-0246", "grid that hugs: a column that wraps at its maximum height inside an auto track"},
+    {"g-0391", "row: baseline alignment of a column whose first item has no text"},
+};
+
+// The generated corpus (tools/layout-corpus/generate.mjs), one recorded case a
+// line: a single test over all of them, so that six hundred cases cost one
+// start of the program, with every case that disagrees named.
+TEST(GeneratedCorpus, MatchesTheBrowserWithinHalfAPixel) {
+  std::ifstream in(layoutTestsDir() / "generated.jsonl");
+  ASSERT_TRUE(in) << "no generated.jsonl";
+  size_t cases = 0, open = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    cases++;
+    auto parsed = parseJson(line);
+    if (!parsed.ok()) {
+      ADD_FAILURE() << "line " << cases << " does not read: " << parsed.error;
+      continue;
+    }
+    const Value& record = parsed.value;
+    if (!record["boxes"].isObject()) {
+      ADD_FAILURE() << record["name"].asString() << " has no boxes";
+      continue;
+    }
+    size_t compared = 0;
+    std::string misses = missesOf(record, compared);
+    const std::string name = record["name"].asString();
+    EXPECT_EQ(compared, record["boxes"].size()) << name << ": every recorded box has a node";
+    if (kStillOpen.count(name)) {
+      EXPECT_FALSE(misses.empty())
+          << name << " agrees with the browser now: take it off kStillOpen";
+      open++;
+    } else {
+      EXPECT_TRUE(misses.empty()) << name << "\n" << misses;
+    }
+  }
+  EXPECT_EQ(open, kStillOpen.size()) << "every open case is in the corpus";
+  EXPECT_GE(cases, 500u);
 }
 
 }  // namespace
