@@ -10,14 +10,16 @@
 //
 //   node tools/code-corpus/record.mjs [name-filter]
 //
-// Needs Debian's chromium, fonts-inter and a built build/vexa (VEXA=… to use
-// another). Set FONTCONFIG_FILE to the fonts configuration the layout corpus
-// is recorded with; it is passed on to Chromium.
+// Needs Chromium (bash scripts/setup.sh --record) and a built build/vexa (VEXA=…
+// to use another). Chromium sees only the fonts the set-up installs, through
+// Vexa's font configuration, as the layout corpus is recorded
+// (tools/layout-corpus/chromium.mjs).
 import { execFile } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync, readFileSync, readdirSync, copyFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { recordingEnvironment } from '../layout-corpus/chromium.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = join(here, '..', '..');
@@ -68,7 +70,7 @@ function unescape(s) {
 
 const round = (v) => Math.round(v * 1000) / 1000;
 
-async function recordCase(name, work, profile) {
+async function recordCase(name, work, profile, env) {
   const design = join(corpus, `${name}.json`);
   const doc = JSON.parse(readFileSync(design, 'utf8'));
   const screen = doc.children[0];
@@ -84,7 +86,7 @@ async function recordCase(name, work, profile) {
   // Boxes: the page with the measuring script, its DOM dumped.
   const measured = join(dir, 'measure.html');
   writeFileSync(measured, page.replace('</body>', `${measure}\n</body>`));
-  const dom = await run(chromium, [...chromiumArgs(profile, width, height), '--dump-dom', `file://${measured}`]);
+  const dom = await run(chromium, [...chromiumArgs(profile, width, height), '--dump-dom', `file://${measured}`], { env });
   const m = dom.match(/<pre id="vexa-boxes">([\s\S]*?)<\/pre>/);
   if (!m) throw new Error(`no boxes in ${measured}`);
   const raw = JSON.parse(unescape(m[1]));
@@ -94,7 +96,7 @@ async function recordCase(name, work, profile) {
 
   // The picture.
   const shot = join(dir, 'shot.png');
-  await run(chromium, [...chromiumArgs(profile, width, height), `--screenshot=${shot}`, `file://${join(dir, 'index.html')}`], { cwd: dir });
+  await run(chromium, [...chromiumArgs(profile, width, height), `--screenshot=${shot}`, `file://${join(dir, 'index.html')}`], { cwd: dir, env });
   copyFileSync(shot, join(corpus, `${name}.png`));
 }
 
@@ -105,6 +107,7 @@ async function main() {
     .filter((n) => n.includes(filter))
     .sort();
   const work = mkdtempSync(join(tmpdir(), 'vexa-code-corpus-'));
+  const env = recordingEnvironment(work);
   let next = 0;
   let failed = 0;
   async function worker(id) {
@@ -112,7 +115,7 @@ async function main() {
     while (next < names.length) {
       const name = names[next++];
       try {
-        await recordCase(name, work, profile);
+        await recordCase(name, work, profile, env);
         process.stdout.write(`recorded ${name}\n`);
       } catch (e) {
         failed++;

@@ -17,6 +17,15 @@ import { fileURLToPath } from 'node:url';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 
+// The environment Chromium records in: Vexa's font configuration over only
+// the set-up's font files, written under `folder`.
+export function recordingEnvironment(folder) {
+  const fontConf = execFileSync('python3', [join(root, 'scripts', 'fonts.py'), 'conf', join(folder, 'fonts')], {
+    encoding: 'utf8',
+  }).trim();
+  return { ...process.env, FONTCONFIG_FILE: fontConf };
+}
+
 export async function openBrowser({ workers = 2 } = {}) {
   const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
   if (!existsSync(chromium)) {
@@ -26,10 +35,8 @@ export async function openBrowser({ workers = 2 } = {}) {
     .trim()
     .replace(/ built on .*$/, '');
   const work = mkdtempSync(join(tmpdir(), 'vexa-chromium-'));
-  const fontConf = execFileSync('python3', [join(root, 'scripts', 'fonts.py'), 'conf', join(work, 'fonts')], {
-    encoding: 'utf8',
-  }).trim();
-  const env = { ...process.env, FONTCONFIG_FILE: fontConf };
+  const env = recordingEnvironment(work);
+  const fontConf = env.FONTCONFIG_FILE;
   let profiles = 0;
   const idle = [];
 
