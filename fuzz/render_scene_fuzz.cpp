@@ -18,6 +18,7 @@
 #include "base/value.h"
 #include "document/document.h"
 #include "editor/checks/checks.h"
+#include "render/geometry/owned.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"
 
@@ -48,15 +49,15 @@ void drawPage(const std::vector<Value>& roots, vexa::checks::Bounds& bounds) {
   if (!renderer.setScene(roots).ok()) return;
   for (const auto& [key, r] : renderer.allBounds())
     bounds.emplace(key, vexa::checks::Box{r.x, r.y, r.width, r.height});
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 64);
-  cairo_t* cr = cairo_create(surface);
+  vexa::cairo::Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 96, 64));
+  vexa::cairo::Context cr(cairo_create(surface.get()));
   render::View plain;
   plain.width = 96;
   plain.height = 64;
-  renderer.drawTo(cr, plain);
+  renderer.drawTo(cr.get(), plain);
   auto boxes = renderer.allBounds();
   if (!boxes.empty()) {
-    renderer.drawTo(cr, viewOn(boxes.front().second));
+    renderer.drawTo(cr.get(), viewOn(boxes.front().second));
     const auto& [key, box] = boxes.front();
     (void)renderer.hit(box.x + box.width / 2, box.y + box.height / 2, 2);
     (void)renderer.query(box);
@@ -66,8 +67,6 @@ void drawPage(const std::vector<Value>& roots, vexa::checks::Bounds& bounds) {
     (void)renderer.sceneNode(key);
   }
   (void)renderer.hit(10, 10);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
   // The backing store path too, at a device scale of two.
   renderer.resize(48, 32);
   render::View small;

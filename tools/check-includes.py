@@ -67,6 +67,7 @@ PUBLIC = {
     "document": {"tokens.h", "prototype.h", "layer_references.h"},
     "document/xml": {"design_xml.h"},
     "render": {"renderer.h"},
+    "render/geometry": {"owned.h"},
     "render/draw": {"color.h", "layer.h", "painter.h"},
     "render/layout": {"layout.h"},
     "render/mcp_stdio": set(),

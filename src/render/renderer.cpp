@@ -63,10 +63,6 @@ void TextAdapter::drawGlyph(cairo_t* cr, const draw::Glyph& g, double width, dou
   text::drawGlyph(cr, glyph, width, height);
 }
 
-Renderer::Impl::~Impl() {
-  if (backing) cairo_surface_destroy(backing);
-}
-
 const Laid& Renderer::Impl::laid(Root& root) {
   std::uint64_t generation = text::fontGeneration();
   if (root.laid && root.laid->fontGeneration == generation) return *root.laid;
@@ -188,8 +184,7 @@ void Renderer::sceneDrop(const std::string& name) {
 void Renderer::resize(int width, int height) {
   width = std::max(1, width), height = std::max(1, height);
   if (impl_->backing && width == impl_->backingWidth && height == impl_->backingHeight) return;
-  if (impl_->backing) cairo_surface_destroy(impl_->backing);
-  impl_->backing = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  impl_->backing.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   impl_->backingWidth = width, impl_->backingHeight = height;
   impl_->frameValid = false;
 }
@@ -225,14 +220,15 @@ bool Renderer::draw(const View& view) {
   }
   impl_->media.clearRequests();
   impl_->shadows.nextFrame();
-  cairo_t* cr = cairo_create(impl_->backing);
-  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-  cairo_paint(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  applyView(cr, view);
-  impl_->paintRoots(cr, impl_->paintOptions());
-  cairo_destroy(cr);
-  cairo_surface_flush(impl_->backing);
+  {
+    cairo::Context cr(cairo_create(impl_->backing.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+    applyView(cr.get(), view);
+    impl_->paintRoots(cr.get(), impl_->paintOptions());
+  }
+  cairo_surface_flush(impl_->backing.get());
   impl_->frameValid = true;
   impl_->frameView = view;
   impl_->frameVersion = impl_->version;
@@ -240,7 +236,7 @@ bool Renderer::draw(const View& view) {
 }
 
 cairo_surface_t* Renderer::frame() const {
-  return impl_->backing;
+  return impl_->backing.get();
 }
 
 void Renderer::drawTo(cairo_t* cr, const View& view) {
@@ -276,9 +272,10 @@ void Renderer::addScaled(const std::string& key, int level, int width, int heigh
                          int naturalHeight) {
   if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4)
     return;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
+  unsigned char* data = cairo_image_surface_get_data(s.get());
+  int stride = cairo_image_surface_get_stride(s.get());
   for (int y = 0; y < height; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < width; ++x) {
@@ -288,9 +285,8 @@ void Renderer::addScaled(const std::string& key, int level, int width, int heigh
       row[x] = (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
     }
   }
-  cairo_surface_mark_dirty(s);
-  impl_->media.addScaled(key, level, s, naturalWidth, naturalHeight);
-  cairo_surface_destroy(s);
+  cairo_surface_mark_dirty(s.get());
+  impl_->media.addScaled(key, level, s.get(), naturalWidth, naturalHeight);
   impl_->changed();
 }
 

@@ -36,30 +36,33 @@ RgbaImage Renderer::renderRgba(const geometry::Rect& rect, double scale, int fir
   firstRow = std::clamp(firstRow, 0, height);
   int rows = rowCount < 0 ? height - firstRow : std::min(rowCount, height - firstRow);
   if (width <= 0 || rows <= 0) return out;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows);
-  cairo_t* cr = cairo_create(s);
-  if (opaque) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, rows));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
+  {
+    cairo::Context context(cairo_create(s.get()));
+    cairo_t* cr = context.get();
+    if (opaque) {
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+    }
+    cairo_translate(cr, 0, -firstRow);
+    cairo_scale(cr, scale, scale);
+    cairo_translate(cr, -rect.x, -rect.y);
+    draw::PaintOptions options = impl_->paintOptions();
+    options.outlineMode = false;
+    std::unordered_set<std::string> only;
+    if (onlyKeys) {
+      only.insert(onlyKeys->begin(), onlyKeys->end());
+      options.onlyKeys = &only;
+    }
+    impl_->paintRoots(cr, options);
   }
-  cairo_translate(cr, 0, -firstRow);
-  cairo_scale(cr, scale, scale);
-  cairo_translate(cr, -rect.x, -rect.y);
-  draw::PaintOptions options = impl_->paintOptions();
-  options.outlineMode = false;
-  std::unordered_set<std::string> only;
-  if (onlyKeys) {
-    only.insert(onlyKeys->begin(), onlyKeys->end());
-    options.onlyKeys = &only;
-  }
-  impl_->paintRoots(cr, options);
-  cairo_destroy(cr);
-  cairo_surface_flush(s);
+  cairo_surface_flush(s.get());
   out.width = width;
   out.height = rows;
   out.pixels.resize(static_cast<std::size_t>(width) * rows * 4);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* data = cairo_image_surface_get_data(s.get());
+  int stride = cairo_image_surface_get_stride(s.get());
   for (int y = 0; y < rows; ++y) {
     auto* row =
         reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
@@ -74,7 +77,6 @@ RgbaImage Renderer::renderRgba(const geometry::Rect& rect, double scale, int fir
       o[3] = static_cast<std::uint8_t>(a);
     }
   }
-  cairo_surface_destroy(s);
   return out;
 }
 
@@ -85,11 +87,9 @@ Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double sca
   int width = sideAt(rect.width, scale), height = sideAt(rect.height, scale);
   if (width <= 0 || height <= 0)
     return fail(std::string("Vexa cannot make ") + media::encodeFormatName(fmt) + " images");
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
     return fail(std::string("Vexa cannot make ") + media::encodeFormatName(fmt) + " images");
-  }
   draw::PaintOptions options = impl_->paintOptions();
   options.outlineMode = false;
   options.fast = false;
@@ -102,30 +102,26 @@ Result<std::string> Renderer::renderImage(const geometry::Rect& rect, double sca
   // effects work on a band's pixels at a time.
   int band = bandRowsFor(width);
   for (int top = 0; top < height; top += band) {
-    cairo_t* cr = cairo_create(s);
+    cairo::Context context(cairo_create(s.get()));
+    cairo_t* cr = context.get();
     cairo_rectangle(cr, 0, top, width, std::min(band, height - top));
     cairo_clip(cr);
     cairo_scale(cr, scale, scale);
     cairo_translate(cr, -rect.x, -rect.y);
     impl_->paintRoots(cr, options);
-    cairo_destroy(cr);
   }
-  cairo_surface_flush(s);
-  auto bytes = media::encodeImage(s, fmt, quality);
-  cairo_surface_destroy(s);
-  return bytes;
+  cairo_surface_flush(s.get());
+  return media::encodeImage(s.get(), fmt, quality);
 }
 
 Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages,
                                         const std::string& title) {
   if (pages.empty()) return fail("PDF export failed");
   std::string out;
-  cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-      appendBytes, &out, std::max(1.0, pages[0].rect.width), std::max(1.0, pages[0].rect.height));
-  if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(pdf);
-    return fail("PDF export failed");
-  }
+  cairo::Surface held(cairo_pdf_surface_create_for_stream(
+      appendBytes, &out, std::max(1.0, pages[0].rect.width), std::max(1.0, pages[0].rect.height)));
+  cairo_surface_t* pdf = held.get();
+  if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) return fail("PDF export failed");
   if (!title.empty()) cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
   cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "Vexa");
   draw::PaintOptions options = impl_->paintOptions();
@@ -139,15 +135,15 @@ Result<std::string> Renderer::renderPdf(const std::vector<PdfPage>& pages,
                                  std::max(1.0, page.rect.height));
     std::unordered_set<std::string> only{page.key};
     options.onlyKeys = &only;
-    cairo_t* cr = cairo_create(pdf);
-    cairo_translate(cr, -page.rect.x, -page.rect.y);
-    impl_->paintRoots(cr, options);
-    cairo_show_page(cr);
-    cairo_destroy(cr);
+    cairo::Context cr(cairo_create(pdf));
+    cairo_translate(cr.get(), -page.rect.x, -page.rect.y);
+    impl_->paintRoots(cr.get(), options);
+    cairo_show_page(cr.get());
   }
+  // Finished here, while `out` still takes what the stream writes.
   cairo_surface_finish(pdf);
   bool ok = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(pdf);
+  held.reset();
   if (!ok || out.empty()) return fail("PDF export failed");
   return out;
 }
@@ -156,12 +152,10 @@ Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::
   if (!(rect.width > 0) || !(rect.height > 0) || impl_->layersOf(key).empty())
     return fail("SVG export failed");
   std::string out;
-  cairo_surface_t* svg =
-      cairo_svg_surface_create_for_stream(appendBytes, &out, rect.width, rect.height);
-  if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(svg);
-    return fail("SVG export failed");
-  }
+  cairo::Surface held(
+      cairo_svg_surface_create_for_stream(appendBytes, &out, rect.width, rect.height));
+  cairo_surface_t* svg = held.get();
+  if (cairo_surface_status(svg) != CAIRO_STATUS_SUCCESS) return fail("SVG export failed");
   cairo_svg_surface_restrict_to_version(svg, CAIRO_SVG_VERSION_1_1);
   // Design pixels, not points: the picture opens at the size it was designed.
   cairo_svg_surface_set_document_unit(svg, CAIRO_SVG_UNIT_PX);
@@ -171,13 +165,15 @@ Result<std::string> Renderer::renderSvg(const std::string& key, const geometry::
   options.fast = false;
   std::unordered_set<std::string> only{key};
   options.onlyKeys = &only;
-  cairo_t* cr = cairo_create(svg);
-  cairo_translate(cr, -rect.x, -rect.y);
-  impl_->paintRoots(cr, options);
-  cairo_destroy(cr);
+  {
+    cairo::Context cr(cairo_create(svg));
+    cairo_translate(cr.get(), -rect.x, -rect.y);
+    impl_->paintRoots(cr.get(), options);
+  }
+  // Finished here, while `out` still takes what the stream writes.
   cairo_surface_finish(svg);
   bool ok = cairo_surface_status(svg) == CAIRO_STATUS_SUCCESS;
-  cairo_surface_destroy(svg);
+  held.reset();
   if (!ok || out.empty()) return fail("SVG export failed");
   return out;
 }
@@ -190,22 +186,21 @@ Result<std::string> Renderer::encodeWebp(const std::string& bytes, int longestSi
   double scale = longestSide > 0 && longer > longestSide ? longestSide / longer : 1;
   int w = std::max(1, static_cast<int>(std::lround(info->width * scale)));
   int h = std::max(1, static_cast<int>(std::lround(info->height * scale)));
-  cairo_surface_t* decoded =
+  cairo::Surface decoded =
       media::decodeImage(bytes, media::levelFor(info->width, info->height, w, h));
   if (!decoded) return fail("Vexa cannot make WEBP images");
-  cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(out);
-  cairo_scale(cr, double(w) / cairo_image_surface_get_width(decoded),
-              double(h) / cairo_image_surface_get_height(decoded));
-  cairo_set_source_surface(cr, decoded, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  cairo_surface_destroy(decoded);
-  auto encoded = media::encodeImage(out, media::EncodeFormat::Webp, quality);
-  cairo_surface_destroy(out);
-  return encoded;
+  cairo::Surface out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  {
+    cairo::Context context(cairo_create(out.get()));
+    cairo_t* cr = context.get();
+    cairo_scale(cr, double(w) / cairo_image_surface_get_width(decoded.get()),
+                double(h) / cairo_image_surface_get_height(decoded.get()));
+    cairo_set_source_surface(cr, decoded.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+  }
+  return media::encodeImage(out.get(), media::EncodeFormat::Webp, quality);
 }
 
 }  // namespace vexa::render

@@ -10,6 +10,7 @@
 
 #include "render/draw/layer.h"
 #include "render/draw/painter.h"
+#include "render/geometry/owned.h"
 #include "render/layout/layout.h"
 #include "render/media/media.h"
 #include "render/renderer.h"
@@ -56,7 +57,7 @@ struct Renderer::Impl {
   TextAdapter text;
   draw::ShadowCache shadows;
 
-  cairo_surface_t* backing = nullptr;
+  cairo::Surface backing;
   int backingWidth = 0, backingHeight = 0;
   // What the frame in the backing store shows.
   bool frameValid = false;
@@ -68,7 +69,6 @@ struct Renderer::Impl {
   bool outlineMode = false;
   bool fast = false;
 
-  ~Impl();
   const Laid& laid(Root& root);
   void changed() { ++version; }
   draw::PaintOptions paintOptions();

@@ -94,8 +94,9 @@ void appendCairoPath(Path& out, cairo_path_t* path) {
 
 // Text or glyph outlines of a layer in world coordinates.
 Path textOutline(const draw::Layer& l, const Affine& world) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  cairo_t* cr = cairo_create(s);
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+  cairo::Context context(cairo_create(s.get()));
+  cairo_t* cr = context.get();
   cairo_matrix_t m{world.a, world.b, world.c, world.d, world.e, world.f};
   cairo_set_matrix(cr, &m);
   if (l.kind == draw::Kind::Text && l.text.isObject()) {
@@ -109,12 +110,9 @@ Path textOutline(const draw::Layer& l, const Affine& world) {
     text::appendGlyphPath(cr, g, l.box.width, l.box.height);
   }
   cairo_identity_matrix(cr);
-  cairo_path_t* path = cairo_copy_path(cr);
+  cairo::Path path(cairo_copy_path(cr));
   Path out;
-  appendCairoPath(out, path);
-  cairo_path_destroy(path);
-  cairo_destroy(cr);
-  cairo_surface_destroy(s);
+  appendCairoPath(out, path.get());
   return out;
 }
 

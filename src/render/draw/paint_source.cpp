@@ -58,13 +58,14 @@ std::vector<double> breakpoints(const std::vector<GradientStop>& stops, double m
 
 // Conic: sectors of at most 10 degrees from the centre out past the box's
 // corners; colour runs linearly along each sector's arc.
-cairo_pattern_t* conicPattern(const Paint& p, double w, double h) {
+cairo::Pattern conicPattern(const Paint& p, double w, double h) {
   double cx = p.cx * w, cy = p.cy * h;
   double reach = 0;
   for (double x : {0.0, w})
     for (double y : {0.0, h}) reach = std::max(reach, std::hypot(x - cx, y - cy));
   reach = std::max(reach * 1.05, 1.0);
-  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  cairo::Pattern pattern(cairo_pattern_create_mesh());
+  cairo_pattern_t* mesh = pattern.get();
   auto ts = breakpoints(p.stops, 10.0 / 360);
   for (std::size_t i = 0; i + 1 < ts.size(); ++i) {
     double a0 = p.angle + ts[i] * 2 * M_PI, a1 = p.angle + ts[i + 1] * 2 * M_PI;
@@ -84,7 +85,7 @@ cairo_pattern_t* conicPattern(const Paint& p, double w, double h) {
     meshColor(mesh, 3, c1, p.opacity);
     cairo_mesh_pattern_end_patch(mesh);
   }
-  return mesh;
+  return pattern;
 }
 
 // Diamond: t = |dx|/rx + |dy|/ry is linear inside each quarter of the rhombus,
@@ -114,7 +115,7 @@ void diamondPatches(cairo_pattern_t* mesh, const Paint& p, double w, double h) {
   }
 }
 
-cairo_pattern_t* diamondPattern(cairo_t* cr, const Paint& p, double w, double h) {
+cairo::Pattern diamondPattern(cairo_t* cr, const Paint& p, double w, double h) {
   cairo_push_group(cr);
   // Beyond the rhombus: the last colour, everywhere the group can reach.
   const Rgba& last = p.stops.back().color;
@@ -131,12 +132,13 @@ cairo_pattern_t* diamondPattern(cairo_t* cr, const Paint& p, double w, double h)
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   setSourceColor(cr, last, p.opacity);
   cairo_fill(cr);
-  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-  diamondPatches(mesh, p, w, h);
-  cairo_set_source(cr, mesh);
-  cairo_paint(cr);
-  cairo_pattern_destroy(mesh);
-  return cairo_pop_group(cr);
+  {
+    cairo::Pattern mesh(cairo_pattern_create_mesh());
+    diamondPatches(mesh.get(), p, w, h);
+    cairo_set_source(cr, mesh.get());
+    cairo_paint(cr);
+  }
+  return cairo::Pattern(cairo_pop_group(cr));
 }
 
 // Image placement in the box for each mode: the transform from box space to
@@ -191,8 +193,8 @@ bool mediaMatrix(const Paint& p, double w, double h, int iw, int ih, cairo_matri
   return true;
 }
 
-cairo_pattern_t* mediaPattern(cairo_t* cr, const Paint& p, double w, double h,
-                              const PaintOptions& options) {
+cairo::Pattern mediaPattern(cairo_t* cr, const Paint& p, double w, double h,
+                            const PaintOptions& options) {
   if (!options.media) return nullptr;
   // Device pixels the box covers, for choosing the decode size.
   double dx = w, dy = 0, ex = 0, ey = h;
@@ -216,24 +218,21 @@ cairo_pattern_t* mediaPattern(cairo_t* cr, const Paint& p, double w, double h,
   cairo_matrix_init_scale(&natToPixels, cairo_image_surface_get_width(img) / natW,
                           cairo_image_surface_get_height(img) / natH);
   cairo_matrix_multiply(&toImage, &toImage, &natToPixels);
-  cairo_surface_t* source = img;
-  bool adjusted = std::any_of(p.adjust.begin(), p.adjust.end(), [](double v) { return v != 0; });
-  if (adjusted) {
-    source =
+  cairo::Surface adjusted;
+  if (std::any_of(p.adjust.begin(), p.adjust.end(), [](double v) { return v != 0; })) {
+    adjusted =
         copyToImage(img, cairo_image_surface_get_width(img), cairo_image_surface_get_height(img));
-    adjustImage(source, p.adjust);
+    adjustImage(adjusted.get(), p.adjust);
   }
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source);
-  if (adjusted) cairo_surface_destroy(source);
-  cairo_pattern_set_matrix(pattern, &toImage);
-  cairo_pattern_set_extend(pattern, repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  cairo::Pattern pattern(cairo_pattern_create_for_surface(adjusted ? adjusted.get() : img));
+  cairo_pattern_set_matrix(pattern.get(), &toImage);
+  cairo_pattern_set_extend(pattern.get(), repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_NONE);
+  cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_GOOD);
   if (p.opacity < 1) {
     cairo_push_group(cr);
-    cairo_set_source(cr, pattern);
+    cairo_set_source(cr, pattern.get());
     cairo_paint_with_alpha(cr, p.opacity);
-    cairo_pattern_destroy(pattern);
-    pattern = cairo_pop_group(cr);
+    pattern.reset(cairo_pop_group(cr));
   }
   return pattern;
 }
@@ -249,27 +248,27 @@ void setSourceColor(cairo_t* cr, const Rgba& c, double alpha) {
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha);
 }
 
-cairo_pattern_t* paintPattern(cairo_t* cr, const Paint& p, double w, double h,
-                              const PaintOptions& options) {
+cairo::Pattern paintPattern(cairo_t* cr, const Paint& p, double w, double h,
+                            const PaintOptions& options) {
   switch (p.type) {
     case Paint::Type::Solid:
-      return cairo_pattern_create_rgba(p.color.r, p.color.g, p.color.b, p.color.a);
+      return cairo::Pattern(cairo_pattern_create_rgba(p.color.r, p.color.g, p.color.b, p.color.a));
     case Paint::Type::Linear: {
-      cairo_pattern_t* g = cairo_pattern_create_linear(p.x1 * w, p.y1 * h, p.x2 * w, p.y2 * h);
-      addStops(g, p.stops, p.opacity);
-      cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
+      cairo::Pattern g(cairo_pattern_create_linear(p.x1 * w, p.y1 * h, p.x2 * w, p.y2 * h));
+      addStops(g.get(), p.stops, p.opacity);
+      cairo_pattern_set_extend(g.get(), CAIRO_EXTEND_PAD);
       return g;
     }
     case Paint::Type::Radial: {
       double rx = std::abs(p.rx * w), ry = std::abs(p.ry * h);
       if (rx <= 0 || ry <= 0) return nullptr;
       // A circle of radius 1 stretched to the ellipse.
-      cairo_pattern_t* g = cairo_pattern_create_radial(0, 0, 0, 0, 0, 1);
-      addStops(g, p.stops, p.opacity);
-      cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
+      cairo::Pattern g(cairo_pattern_create_radial(0, 0, 0, 0, 0, 1));
+      addStops(g.get(), p.stops, p.opacity);
+      cairo_pattern_set_extend(g.get(), CAIRO_EXTEND_PAD);
       cairo_matrix_t m;
       cairo_matrix_init(&m, 1 / rx, 0, 0, 1 / ry, -p.cx * w / rx, -p.cy * h / ry);
-      cairo_pattern_set_matrix(g, &m);
+      cairo_pattern_set_matrix(g.get(), &m);
       return g;
     }
     case Paint::Type::Diamond:
@@ -284,16 +283,15 @@ cairo_pattern_t* paintPattern(cairo_t* cr, const Paint& p, double w, double h,
 
 void fillWithPaint(cairo_t* cr, const Paint& paint, double w, double h, const PaintOptions& options,
                    cairo_fill_rule_t rule) {
-  cairo_path_t* path = cairo_copy_path(cr);
-  cairo_pattern_t* pattern = paintPattern(cr, paint, w, h, options);
+  // Making the pattern may draw (a diamond's group): the path is kept aside.
+  cairo::Path path(cairo_copy_path(cr));
+  cairo::Pattern pattern = paintPattern(cr, paint, w, h, options);
   cairo_new_path(cr);
-  cairo_append_path(cr, path);
-  cairo_path_destroy(path);
+  cairo_append_path(cr, path.get());
   if (!pattern) return;
-  cairo_set_source(cr, pattern);
+  cairo_set_source(cr, pattern.get());
   cairo_set_fill_rule(cr, rule);
   cairo_fill_preserve(cr);
-  cairo_pattern_destroy(pattern);
 }
 
 }  // namespace vexa::draw

@@ -182,27 +182,32 @@ class Painter {
   }
 
   // Draws `draw` into a new image covering the device region, in the current
-  // user space; returns the image (caller destroys) and its placement.
+  // user space.
   template <class Draw>
-  cairo_surface_t* offscreen(const PixelRect& region, double scale, Draw&& draw,
-                             cairo_format_t format = CAIRO_FORMAT_ARGB32) {
+  cairo::Surface offscreen(const PixelRect& region, double scale, Draw&& draw,
+                           cairo_format_t format = CAIRO_FORMAT_ARGB32) {
     int w = std::max(1, static_cast<int>(std::ceil(region.w * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(region.h * scale)));
     // An effect area larger than any picture this renderer makes is not drawn.
     if (static_cast<double>(w) * h > 128e6) w = h = 1;
-    cairo_surface_t* img = cairo_image_surface_create(format, w, h);
-    cairo_t* off = cairo_create(img);
-    cairo_matrix_t ctm;
-    cairo_get_matrix(cr_, &ctm);
-    cairo_scale(off, scale, scale);
-    cairo_translate(off, -region.x, -region.y);
-    cairo_transform(off, &ctm);
-    cairo_t* saved = cr_;
-    cr_ = off;
-    draw();
-    cr_ = saved;
-    cairo_destroy(off);
-    cairo_surface_flush(img);
+    cairo::Surface img(cairo_image_surface_create(format, w, h));
+    {
+      cairo::Context off(cairo_create(img.get()));
+      cairo_matrix_t ctm;
+      cairo_get_matrix(cr_, &ctm);
+      cairo_scale(off.get(), scale, scale);
+      cairo_translate(off.get(), -region.x, -region.y);
+      cairo_transform(off.get(), &ctm);
+      // Drawing goes to the offscreen context until the scope ends.
+      struct Redirect {
+        cairo_t*& target;
+        cairo_t* saved;
+        ~Redirect() { target = saved; }
+      } redirect{cr_, cr_};
+      cr_ = off.get();
+      draw();
+    }
+    cairo_surface_flush(img.get());
     return img;
   }
 
@@ -289,14 +294,13 @@ class Painter {
     PixelRect region = regionFor(deviceVisual, sigma * 3);
     if (region.empty()) return;
     double scale = fitScale(region, blurScale(sigma));
-    cairo_surface_t* img = offscreen(region, scale, [&] { content(l, true); });
-    if (sigma > 0) gaussianBlur(img, sigma * scale);
+    cairo::Surface img = offscreen(region, scale, [&] { content(l, true); });
+    if (sigma > 0) gaussianBlur(img.get(), sigma * scale);
     if (pixelBlend) {
-      blendOntoTarget(img, region, l.blend, l.opacity);
+      blendOntoTarget(img.get(), region, l.blend, l.opacity);
     } else {
-      placeImage(img, region, scale, cairoOperator(l.blend), l.opacity);
+      placeImage(img.get(), region, scale, cairoOperator(l.blend), l.opacity);
     }
-    cairo_surface_destroy(img);
   }
 
   // The linear blend modes, on the pixels of the current (image) target.
@@ -306,33 +310,29 @@ class Painter {
     double ox, oy;
     cairo_surface_get_device_offset(target, &ox, &oy);
     // The backdrop under the region.
-    cairo_surface_t* backdrop = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h);
+    cairo::Surface backdrop(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h));
     {
-      cairo_t* c = cairo_create(backdrop);
-      cairo_set_source_surface(c, target, -(region.x + ox), -(region.y + oy));
-      cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-      cairo_paint(c);
-      cairo_destroy(c);
+      cairo::Context c(cairo_create(backdrop.get()));
+      cairo_set_source_surface(c.get(), target, -(region.x + ox), -(region.y + oy));
+      cairo_set_operator(c.get(), CAIRO_OPERATOR_SOURCE);
+      cairo_paint(c.get());
     }
-    cairo_surface_t* source = src;
+    cairo::Surface faded;
     if (opacity < 1) {
-      source = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h);
-      cairo_t* c = cairo_create(source);
-      cairo_set_source_surface(c, src, 0, 0);
-      cairo_paint_with_alpha(c, opacity);
-      cairo_destroy(c);
+      faded.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h));
+      cairo::Context c(cairo_create(faded.get()));
+      cairo_set_source_surface(c.get(), src, 0, 0);
+      cairo_paint_with_alpha(c.get(), opacity);
     }
-    blendInto(backdrop, source, mode);
-    if (source != src) cairo_surface_destroy(source);
+    blendInto(backdrop.get(), faded ? faded.get() : src, mode);
     // Written back through the clip, so clipped-out pixels stay as they were.
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr_, backdrop, region.x, region.y);
+    cairo_set_source_surface(cr_, backdrop.get(), region.x, region.y);
     cairo_rectangle(cr_, region.x, region.y, region.w, region.h);
     cairo_fill(cr_);
     cairo_restore(cr_);
-    cairo_surface_destroy(backdrop);
   }
 
   void backdropBlur(const Layer& l) {
@@ -347,23 +347,23 @@ class Painter {
     cairo_surface_t* target = cairo_get_group_target(cr_);
     double ox, oy;
     cairo_surface_get_device_offset(target, &ox, &oy);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h);
-    cairo_t* c = cairo_create(copy);
-    cairo_set_source_surface(c, target, -(region.x + ox), -(region.y + oy));
-    cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(c);
-    cairo_destroy(c);
-    gaussianBlur(copy, sigma);
+    cairo::Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h));
+    {
+      cairo::Context c(cairo_create(copy.get()));
+      cairo_set_source_surface(c.get(), target, -(region.x + ox), -(region.y + oy));
+      cairo_set_operator(c.get(), CAIRO_OPERATOR_SOURCE);
+      cairo_paint(c.get());
+    }
+    gaussianBlur(copy.get(), sigma);
     cairo_save(cr_);
     cairo_new_path(cr_);
     appendPath(cr_, shape);
     cairo_clip(cr_);
     cairo_identity_matrix(cr_);
-    cairo_set_source_surface(cr_, copy, region.x, region.y);
+    cairo_set_source_surface(cr_, copy.get(), region.x, region.y);
     cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
     cairo_paint_with_alpha(cr_, l.opacity);
     cairo_restore(cr_);
-    cairo_surface_destroy(copy);
   }
 
   // Everything a layer draws in its own box space, in CSS's painting order:
@@ -438,16 +438,14 @@ class Painter {
       cairo_push_group(cr_);
       cairo_set_source_rgb(cr_, 0, 0, 0);
       draw();
-      cairo_pattern_t* mask = cairo_pop_group(cr_);
-      cairo_pattern_t* pattern = paintPattern(cr_, p, l.box.width, l.box.height, o_);
+      cairo::Pattern mask(cairo_pop_group(cr_));
+      cairo::Pattern pattern = paintPattern(cr_, p, l.box.width, l.box.height, o_);
       if (pattern) {
-        cairo_set_source(cr_, pattern);
+        cairo_set_source(cr_, pattern.get());
         cairo_set_operator(cr_, cairoOperator(p.blend));
-        cairo_mask(cr_, mask);
+        cairo_mask(cr_, mask.get());
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
-        cairo_pattern_destroy(pattern);
       }
-      cairo_pattern_destroy(mask);
     }
   }
 
@@ -533,7 +531,7 @@ class Painter {
       PixelRect region = regionFor(device, sigma * 3);
       if (!region.empty()) {
         double scale = fitScale(region, blurScale(sigma));
-        cairo_surface_t* img = offscreen(
+        cairo::Surface img = offscreen(
             region, scale,
             [&] {
               cairo_new_path(cr_);
@@ -542,9 +540,8 @@ class Painter {
               cairo_fill(cr_);
             },
             CAIRO_FORMAT_A8);
-        gaussianBlur(img, sigma * scale);
-        placeMask(img, region, scale, s.color);
-        cairo_surface_destroy(img);
+        gaussianBlur(img.get(), sigma * scale);
+        placeMask(img.get(), region, scale, s.color);
       }
     }
     cairo_restore(cr_);
@@ -573,7 +570,7 @@ class Painter {
       Rect device = toDevice(cr_, shadow.bounds()).outset(sigma * 3);
       PixelRect region = pixelsOf(device);
       if (region.empty() || static_cast<double>(region.w) * region.h > 4e6) return false;
-      mask = offscreen(
+      cairo::Surface made = offscreen(
           region, 1,
           [&] {
             cairo_new_path(cr_);
@@ -582,10 +579,9 @@ class Painter {
             cairo_fill(cr_);
           },
           CAIRO_FORMAT_A8);
-      gaussianBlur(mask, sigma);
+      gaussianBlur(made.get(), sigma);
       dx = region.x - static_cast<int>(fx), dy = region.y - static_cast<int>(fy);
-      o_.shadowCache->put(key, mask, dx, dy);
-      cairo_surface_destroy(mask);
+      o_.shadowCache->put(key, made.get(), dx, dy);
       mask = o_.shadowCache->find(key, dx, dy);
     }
     PixelRect at{static_cast<int>(fx) + dx, static_cast<int>(fy) + dy,
@@ -607,17 +603,16 @@ class Painter {
     PixelRect region = regionFor(device, sigma * 3 + std::hypot(dx, dy));
     if (region.empty()) return;
     double scale = fitScale(region, blurScale(sigma));
-    cairo_surface_t* alpha = offscreen(
+    cairo::Surface alpha = offscreen(
         region, scale, [&] { content(l, false); }, CAIRO_FORMAT_A8);
-    gaussianBlur(alpha, sigma * scale);
+    gaussianBlur(alpha.get(), sigma * scale);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_translate(cr_, region.x + dx, region.y + dy);
     cairo_scale(cr_, 1 / scale, 1 / scale);
     setSourceColor(cr_, s.color);
-    cairo_mask_surface(cr_, alpha, 0, 0);
+    cairo_mask_surface(cr_, alpha.get(), 0, 0);
     cairo_restore(cr_);
-    cairo_surface_destroy(alpha);
   }
 
   void innerShadow(const Layer& l, const Path& shape, const Shadow& s) {
@@ -651,15 +646,14 @@ class Painter {
         int m = static_cast<int>(std::min(sigma * 3, 2048.0)) + 1;
         PixelRect grown{region.x - m, region.y - m, region.w + 2 * m, region.h + 2 * m};
         scale = fitScale(grown, scale);
-        cairo_surface_t* img = offscreen(
+        cairo::Surface img = offscreen(
             grown, scale,
             [&] {
               drawShadow({0, 0, 0, 1});
             },
             CAIRO_FORMAT_A8);
-        gaussianBlur(img, sigma * scale);
-        placeMask(img, grown, scale, s.color);
-        cairo_surface_destroy(img);
+        gaussianBlur(img.get(), sigma * scale);
+        placeMask(img.get(), grown, scale, s.color);
       }
     }
     cairo_restore(cr_);
@@ -685,11 +679,10 @@ class Painter {
 
   void strokePaints(const Layer& l, double boxW, double boxH) {
     for (const auto& p : l.stroke.paints) {
-      cairo_pattern_t* pattern = paintPattern(cr_, p, boxW, boxH, o_);
+      cairo::Pattern pattern = paintPattern(cr_, p, boxW, boxH, o_);
       if (!pattern) continue;
-      cairo_set_source(cr_, pattern);
+      cairo_set_source(cr_, pattern.get());
       cairo_stroke_preserve(cr_);
-      cairo_pattern_destroy(pattern);
     }
   }
 
@@ -730,11 +723,10 @@ class Painter {
         appendPath(cr_, mk.path);
         if (mk.filled) {
           for (const auto& p : st.paints) {
-            cairo_pattern_t* pattern = paintPattern(cr_, p, w, h, o_);
+            cairo::Pattern pattern = paintPattern(cr_, p, w, h, o_);
             if (!pattern) continue;
-            cairo_set_source(cr_, pattern);
+            cairo_set_source(cr_, pattern.get());
             cairo_fill_preserve(cr_);
-            cairo_pattern_destroy(pattern);
           }
         } else {
           cairo_set_dash(cr_, nullptr, 0, 0);
@@ -763,20 +755,19 @@ class Painter {
         cairo_matrix_t back = toCairo(*inv);
         cairo_transform(cr_, &back);
       }
-      cairo_pattern_t* pattern = paintPattern(cr_, p, w, h, o_);
+      cairo::Pattern pattern = paintPattern(cr_, p, w, h, o_);
       cairo_restore(cr_);
       if (!pattern) continue;
       if (inv && p.type != Paint::Type::Solid) {
         cairo_matrix_t pm;
-        cairo_pattern_get_matrix(pattern, &pm);
+        cairo_pattern_get_matrix(pattern.get(), &pm);
         cairo_matrix_t boxFromVb = toCairo(toBox);
         cairo_matrix_t combined;
         cairo_matrix_multiply(&combined, &boxFromVb, &pm);
-        cairo_pattern_set_matrix(pattern, &combined);
+        cairo_pattern_set_matrix(pattern.get(), &combined);
       }
-      cairo_set_source(cr_, pattern);
+      cairo_set_source(cr_, pattern.get());
       cairo_stroke_preserve(cr_);
-      cairo_pattern_destroy(pattern);
     }
   }
 
@@ -851,16 +842,16 @@ class Painter {
     }
     cairo_push_group(cr_);
     for (const Layer* c : group) layer(*c, false);
-    cairo_pattern_t* content = cairo_pop_group(cr_);
-    cairo_pattern_t* maskPattern = nullptr;
+    cairo::Pattern content(cairo_pop_group(cr_));
+    cairo::Pattern maskPattern;
     if (mask.maskType == MaskType::Luminance) {
       Rect device = toDevice(cr_, mask.visual);
       PixelRect region = regionFor(device, 0);
       if (!region.empty()) {
         double scale = fitScale(region, rasterScale());
-        cairo_surface_t* img = offscreen(region, scale, [&] { layer(mask, false); });
-        luminanceToAlpha(img);
-        maskPattern = cairo_pattern_create_for_surface(img);
+        cairo::Surface img = offscreen(region, scale, [&] { layer(mask, false); });
+        luminanceToAlpha(img.get());
+        maskPattern.reset(cairo_pattern_create_for_surface(img.get()));
         cairo_matrix_t pm;
         // Pattern space is user space: map user → device → image pixels.
         cairo_matrix_t ctm;
@@ -868,46 +859,36 @@ class Painter {
         cairo_matrix_t toPixels;
         cairo_matrix_init(&toPixels, scale, 0, 0, scale, -region.x * scale, -region.y * scale);
         cairo_matrix_multiply(&pm, &ctm, &toPixels);
-        cairo_pattern_set_matrix(maskPattern, &pm);
-        cairo_surface_destroy(img);
+        cairo_pattern_set_matrix(maskPattern.get(), &pm);
       }
     } else {
       cairo_push_group(cr_);
       layer(mask, false);
-      maskPattern = cairo_pop_group(cr_);
+      maskPattern.reset(cairo_pop_group(cr_));
     }
     if (maskPattern) {
       cairo_save(cr_);
-      cairo_set_source(cr_, content);
-      cairo_mask(cr_, maskPattern);
+      cairo_set_source(cr_, content.get());
+      cairo_mask(cr_, maskPattern.get());
       cairo_restore(cr_);
-      cairo_pattern_destroy(maskPattern);
     }
-    cairo_pattern_destroy(content);
   }
 };
 
 }  // namespace
-
-ShadowCache::~ShadowCache() {
-  clear();
-}
 
 cairo_surface_t* ShadowCache::find(const std::string& key, int& dx, int& dy) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return nullptr;
   it->second.lastUse = frame_;
   dx = it->second.dx, dy = it->second.dy;
-  return it->second.mask;
+  return it->second.mask.get();
 }
 
 void ShadowCache::put(const std::string& key, cairo_surface_t* mask, int dx, int dy) {
   auto& e = entries_[key];
-  if (e.mask) {
-    bytes_ -= e.bytes;
-    cairo_surface_destroy(e.mask);
-  }
-  e.mask = cairo_surface_reference(mask);
+  if (e.mask) bytes_ -= e.bytes;
+  e.mask = cairo::share(mask);
   e.dx = dx, e.dy = dy;
   e.bytes = static_cast<std::size_t>(cairo_image_surface_get_stride(mask)) *
             cairo_image_surface_get_height(mask);
@@ -927,13 +908,11 @@ void ShadowCache::nextFrame() {
     if (bytes_ <= kBudget / 2 || use + 1 >= frame_) break;
     auto it = entries_.find(k);
     bytes_ -= it->second.bytes;
-    cairo_surface_destroy(it->second.mask);
     entries_.erase(it);
   }
 }
 
 void ShadowCache::clear() {
-  for (auto& [_, e] : entries_) cairo_surface_destroy(e.mask);
   entries_.clear();
   bytes_ = 0;
 }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "render/draw/layer.h"
+#include "render/geometry/owned.h"
 
 namespace vexa::draw {
 
@@ -48,7 +49,6 @@ class TextEngine {
 class ShadowCache {
  public:
   ShadowCache() = default;
-  ~ShadowCache();
   ShadowCache(const ShadowCache&) = delete;
   ShadowCache& operator=(const ShadowCache&) = delete;
   // The mask for `key` and its offset from the layer's whole-pixel device origin.
@@ -62,7 +62,7 @@ class ShadowCache {
 
  private:
   struct Entry {
-    cairo_surface_t* mask = nullptr;
+    cairo::Surface mask;
     int dx = 0, dy = 0;
     std::size_t bytes = 0;
     std::uint64_t lastUse = 0;

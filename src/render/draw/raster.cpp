@@ -361,14 +361,13 @@ void adjustImage(cairo_surface_t* image, const std::array<double, 5>& adjust) {
   cairo_surface_mark_dirty(image);
 }
 
-cairo_surface_t* copyToImage(cairo_surface_t* src, int width, int height) {
-  cairo_surface_t* out =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height));
-  cairo_t* cr = cairo_create(out);
-  cairo_set_source_surface(cr, src, 0, 0);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+cairo::Surface copyToImage(cairo_surface_t* src, int width, int height) {
+  cairo::Surface out(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, width), std::max(1, height)));
+  cairo::Context cr(cairo_create(out.get()));
+  cairo_set_source_surface(cr.get(), src, 0, 0);
+  cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr.get());
   return out;
 }
 

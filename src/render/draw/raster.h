@@ -7,6 +7,7 @@
 #include <array>
 
 #include "render/draw/layer.h"
+#include "render/geometry/owned.h"
 
 namespace vexa::draw {
 
@@ -30,6 +31,6 @@ void luminanceToAlpha(cairo_surface_t* image);
 void adjustImage(cairo_surface_t* image, const std::array<double, 5>& adjust);
 
 // A new ARGB32 surface holding a copy of `src` (any surface) at its own size.
-cairo_surface_t* copyToImage(cairo_surface_t* src, int width, int height);
+cairo::Surface copyToImage(cairo_surface_t* src, int width, int height);
 
 }  // namespace vexa::draw

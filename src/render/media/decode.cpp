@@ -40,14 +40,11 @@ std::optional<ImageInfo> probeJpeg(std::string_view b) {
 }
 
 // Straight RGB(A) bytes into a premultiplied ARGB32 surface.
-cairo_surface_t* fromRgba(const unsigned char* pixels, int w, int h, int stride, bool alpha) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-  unsigned char* out = cairo_image_surface_get_data(s);
-  int os = cairo_image_surface_get_stride(s);
+cairo::Surface fromRgba(const unsigned char* pixels, int w, int h, int stride, bool alpha) {
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  unsigned char* out = cairo_image_surface_get_data(s.get());
+  int os = cairo_image_surface_get_stride(s.get());
   int bpp = alpha ? 4 : 3;
   for (int y = 0; y < h; ++y) {
     const unsigned char* in = pixels + static_cast<std::ptrdiff_t>(y) * stride;
@@ -59,7 +56,7 @@ cairo_surface_t* fromRgba(const unsigned char* pixels, int w, int h, int stride,
           (a << 24) | (pm(in[x * bpp]) << 16) | (pm(in[x * bpp + 1]) << 8) | pm(in[x * bpp + 2]);
     }
   }
-  cairo_surface_mark_dirty(s);
+  cairo_surface_mark_dirty(s.get());
   return s;
 }
 
@@ -81,31 +78,26 @@ void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer dat
   if (w != width || h != height) gdk_pixbuf_loader_set_size(loader, w, h);
 }
 
-cairo_surface_t* decodeWithPixbuf(std::string_view bytes, int level) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+cairo::Surface decodeWithPixbuf(std::string_view bytes, int level) {
+  Owned<GdkPixbufLoader, g_object_unref> loader(gdk_pixbuf_loader_new());
   SizeRequest req{level};
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &req);
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &req);
   GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()),
+  bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
                                     bytes.size(), &error);
   if (error) g_clear_error(&error);
-  bool closed = gdk_pixbuf_loader_close(loader, &error);
+  bool closed = gdk_pixbuf_loader_close(loader.get(), &error);
   if (error) g_clear_error(&error);
-  cairo_surface_t* out = nullptr;
-  if (ok && closed) {
-    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pb && gdk_pixbuf_get_bits_per_sample(pb) == 8 &&
-        gdk_pixbuf_get_colorspace(pb) == GDK_COLORSPACE_RGB) {
-      out =
-          fromRgba(gdk_pixbuf_read_pixels(pb), gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb),
-                   gdk_pixbuf_get_rowstride(pb), gdk_pixbuf_get_has_alpha(pb));
-    }
-  }
-  g_object_unref(loader);
-  return out;
+  if (!ok || !closed) return nullptr;
+  GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!pb || gdk_pixbuf_get_bits_per_sample(pb) != 8 ||
+      gdk_pixbuf_get_colorspace(pb) != GDK_COLORSPACE_RGB)
+    return nullptr;
+  return fromRgba(gdk_pixbuf_read_pixels(pb), gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb),
+                  gdk_pixbuf_get_rowstride(pb), gdk_pixbuf_get_has_alpha(pb));
 }
 
-cairo_surface_t* decodeWebp(std::string_view bytes, int level) {
+cairo::Surface decodeWebp(std::string_view bytes, int level) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) return nullptr;
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -124,7 +116,7 @@ cairo_surface_t* decodeWebp(std::string_view bytes, int level) {
     return nullptr;
   }
   const WebPRGBABuffer& rgba = config.output.u.RGBA;
-  cairo_surface_t* out =
+  cairo::Surface out =
       fromRgba(rgba.rgba, config.output.width, config.output.height, rgba.stride, true);
   WebPFreeDecBuffer(&config.output);
   return out;
@@ -173,7 +165,7 @@ std::optional<ImageInfo> probeImage(std::string_view b) {
   return std::nullopt;
 }
 
-cairo_surface_t* decodeImage(std::string_view bytes, int level) {
+cairo::Surface decodeImage(std::string_view bytes, int level) {
   auto info = probeImage(bytes);
   if (!info) return nullptr;
   if (info->kind == ImageKind::Webp) return decodeWebp(bytes, level);

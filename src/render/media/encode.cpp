@@ -88,19 +88,18 @@ Result<std::string> encodeImage(cairo_surface_t* image, EncodeFormat format, dou
       return out;
     case EncodeFormat::Jpeg: {
       auto rgb = straightPixels(image, false);
-      GdkPixbuf* pb = gdk_pixbuf_new_from_data(rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, w, h,
-                                               w * 3, nullptr, nullptr);
-      gchar* buffer = nullptr;
+      Owned<GdkPixbuf, g_object_unref> pb(gdk_pixbuf_new_from_data(
+          rgb.data(), GDK_COLORSPACE_RGB, FALSE, 8, w, h, w * 3, nullptr, nullptr));
+      gchar* written = nullptr;
       gsize size = 0;
       std::string q = std::to_string(static_cast<int>(std::lround(qualityOf(quality) * 100)));
       GError* error = nullptr;
-      bool ok = gdk_pixbuf_save_to_buffer(pb, &buffer, &size, "jpeg", &error, "quality", q.c_str(),
-                                          nullptr);
-      g_object_unref(pb);
+      bool ok = gdk_pixbuf_save_to_buffer(pb.get(), &written, &size, "jpeg", &error, "quality",
+                                          q.c_str(), nullptr);
+      Owned<gchar, g_free> buffer(written);
       if (error) g_clear_error(&error);
       if (!ok) return fail(failure);
-      out.assign(buffer, size);
-      g_free(buffer);
+      out.assign(buffer.get(), size);
       return out;
     }
     case EncodeFormat::Webp: {

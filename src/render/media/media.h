@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "render/draw/painter.h"
+#include "render/geometry/owned.h"
 
 namespace vexa::media {
 
@@ -33,7 +34,7 @@ std::optional<ImageInfo> probeImage(std::string_view bytes);
 // Decodes at the natural size divided by 2^level (level 0 = full size), as an
 // ARGB32 premultiplied surface (the first frame of an animation). Null when
 // the bytes are not an image this build reads.
-cairo_surface_t* decodeImage(std::string_view bytes, int level = 0);
+cairo::Surface decodeImage(std::string_view bytes, int level = 0);
 
 // Decoded images refuse to grow past this many pixels a side (and 64 MP),
 // whatever the file claims, by decoding at a smaller level.

@@ -10,24 +10,18 @@ struct MediaStore::Entry {
   std::string bytes;
   ImageInfo info;
   struct Level {
-    cairo_surface_t* surface = nullptr;
+    cairo::Surface surface;
     Clock::time_point lastUse;
     double natural[2] = {0, 0};
   };
   std::map<int, Level> levels;
-
-  ~Entry() { dropLevels(); }
-  void dropLevels() {
-    for (auto& [_, l] : levels) cairo_surface_destroy(l.surface);
-    levels.clear();
-  }
 };
 
 namespace {
 
-std::size_t surfaceBytes(cairo_surface_t* s) {
-  return static_cast<std::size_t>(cairo_image_surface_get_stride(s)) *
-         cairo_image_surface_get_height(s);
+std::size_t surfaceBytes(const cairo::Surface& s) {
+  return static_cast<std::size_t>(cairo_image_surface_get_stride(s.get())) *
+         cairo_image_surface_get_height(s.get());
 }
 
 }  // namespace
@@ -59,11 +53,10 @@ void MediaStore::addScaled(const std::string& key, int level, cairo_surface_t* i
     slot->info = ImageInfo{ImageKind::Other, naturalWidth, naturalHeight};
   }
   auto& l = slot->levels[level];
-  if (l.surface) cairo_surface_destroy(l.surface);
-  l.surface = cairo_surface_reference(image);
+  l.surface = cairo::share(image);
   l.lastUse = Clock::now();
   l.natural[0] = naturalWidth, l.natural[1] = naturalHeight;
-  cairo_surface_set_user_data(l.surface, draw::naturalSizeKey(), l.natural, nullptr);
+  cairo_surface_set_user_data(l.surface.get(), draw::naturalSizeKey(), l.natural, nullptr);
   unreadable_.erase(key);
   requests_.erase(key);
 }
@@ -115,21 +108,21 @@ cairo_surface_t* MediaStore::image(const std::string& key, double pixelWidth, do
     best = &e.levels.begin()->second;  // pre-scaled only
   if (best) {
     best->lastUse = Clock::now();
-    return best->surface;
+    return best->surface.get();
   }
   if (e.bytes.empty()) return nullptr;
-  cairo_surface_t* s = decodeImage(e.bytes, want);
+  cairo::Surface s = decodeImage(e.bytes, want);
   if (!s) {
     entries_.erase(it);
     markUnreadable(key);
     return nullptr;
   }
   auto& l = e.levels[want];
-  l.surface = s;
+  l.surface = std::move(s);
   l.lastUse = Clock::now();
   l.natural[0] = e.info.width, l.natural[1] = e.info.height;
-  cairo_surface_set_user_data(s, draw::naturalSizeKey(), l.natural, nullptr);
-  return s;
+  cairo_surface_set_user_data(l.surface.get(), draw::naturalSizeKey(), l.natural, nullptr);
+  return l.surface.get();
 }
 
 std::size_t MediaStore::trim(double idleSeconds) {
@@ -141,7 +134,6 @@ std::size_t MediaStore::trim(double idleSeconds) {
       double idle = std::chrono::duration<double>(now - it->second.lastUse).count();
       if (idle >= idleSeconds) {
         freed += surfaceBytes(it->second.surface);
-        cairo_surface_destroy(it->second.surface);
         it = e->levels.erase(it);
       } else {
         ++it;

@@ -35,17 +35,14 @@ void emitLine(cairo_t* cr, PangoLayoutLine* line, double x, double baseline, Mod
 // A list marker set in the block's font, ending where the line's text begins.
 void emitMarker(cairo_t* cr, const TextBlock& b, const std::string& marker, double contentLeft,
                 double baseline, Mode mode) {
-  PangoLayout* layout = pango_layout_new(context());
-  PangoFontDescription* desc =
-      describeFont(b.family, b.weight, b.italic, b.size, b.variations, marker);
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
-  pango_layout_set_text(layout, marker.c_str(), -1);
+  GPtr<PangoLayout> layout(pango_layout_new(context()));
+  FontDescription desc = describeFont(b.family, b.weight, b.italic, b.size, b.variations, marker);
+  pango_layout_set_font_description(layout.get(), desc.get());
+  pango_layout_set_text(layout.get(), marker.c_str(), -1);
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
-  emitLine(cr, pango_layout_get_line_readonly(layout, 0),
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  emitLine(cr, pango_layout_get_line_readonly(layout.get(), 0),
            contentLeft - logical.width / double(PANGO_SCALE), baseline, mode);
-  g_object_unref(layout);
 }
 
 void emitBlock(cairo_t* cr, const TextBlock& b, const SetText& set, double width, double height,
@@ -140,13 +137,15 @@ void emitOnPath(cairo_t* cr, const TextBlock& b, double width, double height, Mo
   if (b.align == TextAlign::Right) start = walker.length - first.width;
 
   // The outlines are made on a scratch surface with the baseline at y = 0.
-  cairo_surface_t* scratch = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
-  cairo_t* s = cairo_create(scratch);
-  cairo_move_to(s, 0, 0);
-  pango_cairo_layout_line_path(s, first.line);
-  cairo_path_t* path = cairo_copy_path_flat(s);
-  cairo_destroy(s);
-  cairo_surface_destroy(scratch);
+  cairo::Path outlines;
+  {
+    cairo::Surface scratch(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+    cairo::Context s(cairo_create(scratch.get()));
+    cairo_move_to(s.get(), 0, 0);
+    pango_cairo_layout_line_path(s.get(), first.line);
+    outlines.reset(cairo_copy_path_flat(s.get()));
+  }
+  const cairo_path_t* path = outlines.get();
 
   cairo_new_sub_path(cr);
   for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
@@ -166,27 +165,26 @@ void emitOnPath(cairo_t* cr, const TextBlock& b, double width, double height, Mo
       cairo_line_to(cr, px, py);
     }
   }
-  cairo_path_destroy(path);
   if (mode == Mode::Paint) cairo_fill(cr);
 }
 
-PangoLayout* glyphLayout(const Glyph& g) {
-  PangoLayout* layout = pango_layout_new(context());
-  PangoFontDescription* desc = pango_font_description_new();
+GPtr<PangoLayout> glyphLayout(const Glyph& g) {
+  GPtr<PangoLayout> layout(pango_layout_new(context()));
+  FontDescription held(pango_font_description_new());
+  PangoFontDescription* desc = held.get();
   pango_font_description_set_family(desc, g.family.c_str());
   pango_font_description_set_absolute_size(desc, std::max(1.0, g.size) * PANGO_SCALE);
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(g.weight, 1, 1000)));
   std::string axes = "wght=" + std::to_string(g.weight);
   pango_font_description_set_variations(desc, axes.c_str());
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
-  pango_layout_set_text(layout, g.text.c_str(), -1);
+  pango_layout_set_font_description(layout.get(), desc);
+  pango_layout_set_text(layout.get(), g.text.c_str(), -1);
   return layout;
 }
 
 void emitGlyph(cairo_t* cr, const Glyph& g, double width, double height, Mode mode) {
   ensureShippedFonts();
-  GPtr<PangoLayout> layout(glyphLayout(g));
+  GPtr<PangoLayout> layout = glyphLayout(g);
   PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
   if (!line) return;
   PangoRectangle logical;
@@ -196,10 +194,9 @@ void emitGlyph(cairo_t* cr, const Glyph& g, double width, double height, Mode mo
   LineMetrics m{0, 0, 0};
   if (line->runs) {
     auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
-    PangoFontMetrics* metrics = pango_font_get_metrics(run->item->analysis.font, nullptr);
-    m.ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
-    m.descent = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
-    pango_font_metrics_unref(metrics);
+    FontMetrics metrics(pango_font_get_metrics(run->item->analysis.font, nullptr));
+    m.ascent = pango_font_metrics_get_ascent(metrics.get()) / double(PANGO_SCALE);
+    m.descent = pango_font_metrics_get_descent(metrics.get()) / double(PANGO_SCALE);
   }
   double baseline = (height - size) / 2 + (size - (m.ascent + m.descent)) / 2 + m.ascent;
   double x = (width - logical.width / double(PANGO_SCALE)) / 2;
@@ -315,7 +312,7 @@ bool hasGlyph(const Glyph& glyph) {
   auto lock = lockText();
   ensureShippedFonts();
   if (glyph.text.empty() || glyph.family.empty()) return false;
-  GPtr<PangoLayout> layout(glyphLayout(glyph));
+  GPtr<PangoLayout> layout = glyphLayout(glyph);
   if (pango_layout_get_unknown_glyphs_count(layout.get()) > 0) return false;
   if (pango_layout_get_line_count(layout.get()) != 1) return false;
   PangoLayoutLine* line = pango_layout_get_line_readonly(layout.get(), 0);
@@ -323,11 +320,9 @@ bool hasGlyph(const Glyph& glyph) {
   auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
   if (run->glyphs->num_glyphs != 1 || run->glyphs->glyphs[0].glyph == PANGO_GLYPH_EMPTY)
     return false;
-  PangoFontDescription* used = pango_font_describe(run->item->analysis.font);
-  const char* family = pango_font_description_get_family(used);
-  bool same = family && g_ascii_strcasecmp(family, glyph.family.c_str()) == 0;
-  pango_font_description_free(used);
-  return same;
+  FontDescription used(pango_font_describe(run->item->analysis.font));
+  const char* family = pango_font_description_get_family(used.get());
+  return family && g_ascii_strcasecmp(family, glyph.family.c_str()) == 0;
 }
 
 void drawGlyph(cairo_t* cr, const Glyph& glyph, double width, double height) {

@@ -78,12 +78,11 @@ FontSystem& system() {
     s->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(s->fontMap), s->config);
     s->context = pango_font_map_create_context(s->fontMap);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(s->context, options);
-    cairo_font_options_destroy(options);
+    cairo::FontOptions options(cairo_font_options_create());
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(s->context, options.get());
     pango_context_set_round_glyph_positions(s->context, FALSE);
     pango_context_set_base_dir(s->context, PANGO_DIRECTION_LTR);
     return s;
@@ -96,14 +95,11 @@ bool familyKnownLocked(FontSystem& s, std::string_view family) {
   for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
   auto found = s.familyKnown.find(key);
   if (found != s.familyKnown.end()) return found->second;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-  FcFontSet* set = FcFontList(s.config, pattern, objects);
+  Owned<FcPattern, FcPatternDestroy> pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
+  Owned<FcObjectSet, FcObjectSetDestroy> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+  Owned<FcFontSet, FcFontSetDestroy> set(FcFontList(s.config, pattern.get(), objects.get()));
   bool known = set && set->nfont > 0;
-  if (set) FcFontSetDestroy(set);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
   s.familyKnown.emplace(key, known);
   return known;
 }
@@ -123,11 +119,9 @@ std::string folderForFonts(FontSystem& s) {
 }
 
 std::string sha256(std::string_view bytes) {
-  gchar* sum = g_compute_checksum_for_data(
-      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string out(sum);
-  g_free(sum);
-  return out;
+  GText sum(g_compute_checksum_for_data(
+      G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size()));
+  return std::string(sum.get());
 }
 
 // Keeps font bytes as a file in the font folder (fontconfig and the shaper read
@@ -222,10 +216,10 @@ std::string familyList(std::string_view family, std::string_view sample) {
   return list;
 }
 
-PangoFontDescription* describeFont(std::string_view family, int weight, bool italic, double size,
-                                   const std::vector<FontSetting>& variations,
-                                   std::string_view sample) {
-  PangoFontDescription* desc = pango_font_description_new();
+FontDescription describeFont(std::string_view family, int weight, bool italic, double size,
+                             const std::vector<FontSetting>& variations, std::string_view sample) {
+  FontDescription held(pango_font_description_new());
+  PangoFontDescription* desc = held.get();
   pango_font_description_set_family(desc, familyList(family, sample).c_str());
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(weight, 1, 1000)));
   pango_font_description_set_style(desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -239,17 +233,16 @@ PangoFontDescription* describeFont(std::string_view family, int weight, bool ita
     }
     if (!axes.empty()) pango_font_description_set_variations(desc, axes.c_str());
   }
-  return desc;
+  return held;
 }
 
 LineMetrics lineMetrics(PangoFont* font) {
   LineMetrics m;
   if (!font) return m;
-  PangoFontMetrics* metrics = pango_font_get_metrics(font, nullptr);
-  double ascent = pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE);
-  double descent = pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE);
-  double height = pango_font_metrics_get_height(metrics) / double(PANGO_SCALE);
-  pango_font_metrics_unref(metrics);
+  FontMetrics metrics(pango_font_get_metrics(font, nullptr));
+  double ascent = pango_font_metrics_get_ascent(metrics.get()) / double(PANGO_SCALE);
+  double descent = pango_font_metrics_get_descent(metrics.get()) / double(PANGO_SCALE);
+  double height = pango_font_metrics_get_height(metrics.get()) / double(PANGO_SCALE);
   // Browsers round ascent, descent and line gap to whole pixels before adding
   // them up, so a "normal" line of 14 px Inter is 17 px, not 16.94.
   m.ascent = std::round(ascent);
@@ -266,9 +259,8 @@ LineMetrics primaryLineMetrics(std::string_view family, int weight, bool italic,
   for (const auto& v : variations) key += "|" + v.tag + "=" + js::numberToString(v.value);
   auto found = s.primaryMetrics.find(key);
   if (found != s.primaryMetrics.end()) return found->second;
-  PangoFontDescription* desc = describeFont(family, weight, italic, size, variations, {});
-  GPtr<PangoFont> font(pango_context_load_font(s.context, desc));
-  pango_font_description_free(desc);
+  FontDescription desc = describeFont(family, weight, italic, size, variations, {});
+  GPtr<PangoFont> font(pango_context_load_font(s.context, desc.get()));
   LineMetrics m = lineMetrics(font.get());
   s.primaryMetrics.emplace(key, m);
   return m;
@@ -314,10 +306,9 @@ Status addFont(std::string_view family, std::string_view subset, int weight,
   }
   std::string file = stored.value();
   // Only files fontconfig can read are added; anything else is refused whole.
-  FcFontSet* probe = FcFontSetCreate();
+  Owned<FcFontSet, FcFontSetDestroy> probe(FcFontSetCreate());
   unsigned faces = FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(file.c_str()), -1, nullptr,
-                                      nullptr, probe);
-  FcFontSetDestroy(probe);
+                                      nullptr, probe.get());
   if (faces == 0) {
     return fail("The font data for \"" + std::string(family) +
                 "\" is not a font file that can be read.");
@@ -388,11 +379,11 @@ ShippedFonts loadShippedFonts(const std::vector<std::string>& extraRoots) {
         if (!fs::is_regular_file(candidate, ec)) continue;
         std::string file = candidate.string();
         if (candidate.extension() == ".woff2" || candidate.extension() == ".woff") {
-          gchar* data = nullptr;
+          gchar* read = nullptr;
           gsize size = 0;
-          if (!g_file_get_contents(file.c_str(), &data, &size, nullptr)) continue;
-          auto stored = storeFont(s, std::string_view(data, size));
-          g_free(data);
+          if (!g_file_get_contents(file.c_str(), &read, &size, nullptr)) continue;
+          GText data(read);
+          auto stored = storeFont(s, std::string_view(data.get(), size));
           if (!stored) continue;
           file = stored.value();
         }

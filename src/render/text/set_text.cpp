@@ -89,8 +89,9 @@ std::string featureText(const std::vector<FontSetting>& features) {
 
 // The attributes of a layout whose text is content[from, to) followed by
 // `suffixLength` bytes in the look of the character before them.
-PangoAttrList* buildAttributes(const TextBlock& b, int from, int to, int suffixLength) {
-  PangoAttrList* list = pango_attr_list_new();
+AttrList buildAttributes(const TextBlock& b, int from, int to, int suffixLength) {
+  AttrList held(pango_attr_list_new());
+  PangoAttrList* list = held.get();
   int length = to - from + suffixLength;
   if (b.letterSpacing != 0) {
     insert(list,
@@ -139,22 +140,21 @@ PangoAttrList* buildAttributes(const TextBlock& b, int from, int to, int suffixL
       insert(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.a))), start, end);
     }
   }
-  return list;
+  return held;
 }
 
-PangoLayout* newLayout(const TextBlock& b, const std::string& text, PangoAttrList* attrs) {
-  PangoLayout* layout = pango_layout_new(context());
-  PangoFontDescription* desc =
+GPtr<PangoLayout> newLayout(const TextBlock& b, const std::string& text, const AttrList& attrs) {
+  GPtr<PangoLayout> held(pango_layout_new(context()));
+  PangoLayout* layout = held.get();
+  FontDescription desc =
       describeFont(b.family, b.weight, b.italic, b.size, b.variations, b.content);
-  pango_layout_set_font_description(layout, desc);
-  pango_font_description_free(desc);
+  pango_layout_set_font_description(layout, desc.get());
   pango_layout_set_auto_dir(layout, FALSE);
   pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
   pango_layout_set_single_paragraph_mode(layout, FALSE);
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-  pango_layout_set_attributes(layout, attrs);
-  pango_attr_list_unref(attrs);
-  return layout;
+  pango_layout_set_attributes(layout, attrs.get());
+  return held;
 }
 
 // The part of a line box above and below the baseline for one inline box.
@@ -311,24 +311,25 @@ void ellipsize(const TextBlock& b, SetText& set, double boxContentWidth) {
          (set.text[to - 1] == ' ' || set.text[to - 1] == '\n' || set.text[to - 1] == '\r'))
     to--;
   std::string text = set.text.substr(from, to - from) + kEllipsis;
-  PangoLayout* layout = newLayout(b, text, buildAttributes(b, from, to, sizeof(kEllipsis) - 1));
+  GPtr<PangoLayout> layout =
+      newLayout(b, text, buildAttributes(b, from, to, sizeof(kEllipsis) - 1));
   PangoRectangle logical;
-  pango_layout_get_extents(layout, nullptr, &logical);
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
   auto ranges = spanRanges(b);
   double spacing = trailingLetterSpacing(b, ranges, to);
   double width = logical.width / kUnit + spacing;
   if (boxContentWidth >= 0 && width > boxContentWidth) {
     // Too wide with the ellipsis: let Pango cut the line's text and add its own.
-    g_object_unref(layout);
     std::string bare = set.text.substr(from, to - from);
     layout = newLayout(b, bare, buildAttributes(b, from, to, 0));
     pango_layout_set_width(
-        layout, std::max(1, static_cast<int>(std::floor((boxContentWidth - spacing) * kUnit))));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_get_extents(layout, nullptr, &logical);
+        layout.get(),
+        std::max(1, static_cast<int>(std::floor((boxContentWidth - spacing) * kUnit))));
+    pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+    pango_layout_get_extents(layout.get(), nullptr, &logical);
     width = logical.width / kUnit + spacing;
   }
-  set.lastLine.reset(layout);
+  set.lastLine = std::move(layout);
   set.lastLineWidth = width;
 }
 
@@ -427,8 +428,8 @@ std::shared_ptr<SetText> build(const TextBlock& b, double wrapWidth, bool forMin
   auto set = std::make_shared<SetText>();
   set->text = layoutText(b);
   set->indent = b.list == ListStyle::None ? 0 : 1.4 * b.size;
-  set->layout.reset(
-      newLayout(b, set->text, buildAttributes(b, 0, static_cast<int>(set->text.size()), 0)));
+  set->layout =
+      newLayout(b, set->text, buildAttributes(b, 0, static_cast<int>(set->text.size()), 0));
   if (wrapWidth >= 0) {
     set->wrapWidth = wrapWidth;
     wrapAt(set->layout.get(), wrapWidth);

@@ -83,13 +83,12 @@ TEST(ExportImage, OverflowWidensThePictureAndOnlyTheLayerIsDrawn) {
   EXPECT_EQ(*rect, (geometry::Rect{14, 16, 52, 32}));
   auto img = exportImage(r, "b0000001", {});
   ASSERT_TRUE(img.ok());
-  cairo_surface_t* s = media::decodeImage(img->bytes);
+  cairo::Surface s = media::decodeImage(img->bytes);
   ASSERT_TRUE(s);
-  EXPECT_EQ(cairo_image_surface_get_width(s), 52);
+  EXPECT_EQ(cairo_image_surface_get_width(s.get()), 52);
   // The corner is the shadow's fringe or nothing: never the red screen behind.
-  auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s));
+  auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s.get()));
   EXPECT_NE(px[0] & 0x00ff0000u, 0x00ff0000u);
-  cairo_surface_destroy(s);
   EXPECT_EQ(exportImage(r, "nope", {}).error(),
             "Nothing to export: nope has no size (0×0) or is not drawn.");
 }

@@ -11,20 +11,21 @@ namespace vexa::media {
 namespace {
 
 // A width × height picture: left half red, right half blue, top-left pixel half transparent.
-cairo_surface_t* halves(int w, int h) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  cairo_t* cr = cairo_create(s);
+cairo::Surface halves(int w, int h) {
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  cairo::Context context(cairo_create(s.get()));
+  cairo_t* cr = context.get();
   cairo_set_source_rgb(cr, 1, 0, 0);
   cairo_rectangle(cr, 0, 0, w / 2.0, h);
   cairo_fill(cr);
   cairo_set_source_rgb(cr, 0, 0, 1);
   cairo_rectangle(cr, w / 2.0, 0, w / 2.0, h);
   cairo_fill(cr);
-  cairo_destroy(cr);
   return s;
 }
 
-std::uint32_t pixel(cairo_surface_t* s, int x, int y) {
+std::uint32_t pixel(const cairo::Surface& held, int x, int y) {
+  cairo_surface_t* s = held.get();
   cairo_surface_flush(s);
   return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
                                           static_cast<std::ptrdiff_t>(y) *
@@ -58,46 +59,43 @@ TEST(Codecs, EveryFormatRoundTripsThroughItsDecoder) {
       {EncodeFormat::Webp, ImageKind::Webp, 0.9, 24},
       {EncodeFormat::Webp, ImageKind::Webp, 1, 0},  // lossless
   };
-  cairo_surface_t* src = halves(64, 32);
+  cairo::Surface src = halves(64, 32);
   for (const auto& c : cases) {
-    auto bytes = encodeImage(src, c.format, c.quality);
+    auto bytes = encodeImage(src.get(), c.format, c.quality);
     ASSERT_TRUE(bytes.ok()) << bytes.error();
     auto info = probeImage(*bytes);
     ASSERT_TRUE(info) << encodeFormatName(c.format);
     EXPECT_EQ(info->kind, c.kind);
     EXPECT_EQ(info->width, 64);
     EXPECT_EQ(info->height, 32);
-    cairo_surface_t* back = decodeImage(*bytes);
+    cairo::Surface back = decodeImage(*bytes);
     ASSERT_TRUE(back);
     EXPECT_TRUE(near(pixel(back, 8, 16), 0xffff0000u, c.tolerance)) << encodeFormatName(c.format);
     EXPECT_TRUE(near(pixel(back, 56, 16), 0xff0000ffu, c.tolerance)) << encodeFormatName(c.format);
-    cairo_surface_destroy(back);
   }
-  cairo_surface_destroy(src);
 }
 
 TEST(Codecs, JpegLaysTransparencyOnWhite) {
-  cairo_surface_t* clear = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
-  auto bytes = encodeImage(clear, EncodeFormat::Jpeg, 0.9);
+  cairo::Surface clear(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16));
+  auto bytes = encodeImage(clear.get(), EncodeFormat::Jpeg, 0.9);
   ASSERT_TRUE(bytes.ok());
-  cairo_surface_t* back = decodeImage(*bytes);
+  cairo::Surface back = decodeImage(*bytes);
+  ASSERT_TRUE(back);
   EXPECT_TRUE(near(pixel(back, 8, 8), 0xffffffffu, 2));
-  cairo_surface_destroy(back);
-  cairo_surface_destroy(clear);
 }
 
 TEST(Codecs, PngKeepsStraightAlpha) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgba(cr, 0, 1, 0, 0.5);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  auto bytes = encodeImage(s, EncodeFormat::Png);
+  cairo::Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4));
+  {
+    cairo::Context cr(cairo_create(s.get()));
+    cairo_set_source_rgba(cr.get(), 0, 1, 0, 0.5);
+    cairo_paint(cr.get());
+  }
+  auto bytes = encodeImage(s.get(), EncodeFormat::Png);
   ASSERT_TRUE(bytes.ok());
-  cairo_surface_t* back = decodeImage(*bytes);
+  cairo::Surface back = decodeImage(*bytes);
+  ASSERT_TRUE(back);
   EXPECT_TRUE(near(pixel(back, 1, 1), pixel(s, 1, 1), 1));
-  cairo_surface_destroy(back);
-  cairo_surface_destroy(s);
 }
 
 TEST(Codecs, GifFirstFrameDecodes) {
@@ -107,11 +105,10 @@ TEST(Codecs, GifFirstFrameDecodes) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->kind, ImageKind::Gif);
   EXPECT_EQ(info->width, 30);
-  cairo_surface_t* s = decodeImage(gif);
+  cairo::Surface s = decodeImage(gif);
   ASSERT_TRUE(s);
   EXPECT_TRUE(near(pixel(s, 2, 10), 0xffff0000u, 2));
   EXPECT_TRUE(near(pixel(s, 27, 10), 0xff0000ffu, 2));
-  cairo_surface_destroy(s);
 }
 
 TEST(Codecs, BytesThatAreNoImageAreRefused) {
@@ -142,17 +139,15 @@ TEST(Levels, DecodeAtTheScaleDrawn) {
     EXPECT_EQ(levelFor(c.nw, c.nh, c.needW, c.needH), c.level)
         << c.nw << "x" << c.nh << " for " << c.needW;
 
-  cairo_surface_t* src = halves(800, 600);
+  cairo::Surface src = halves(800, 600);
   for (EncodeFormat f : {EncodeFormat::Png, EncodeFormat::Jpeg, EncodeFormat::Webp}) {
-    auto bytes = encodeImage(src, f, 0.9);
+    auto bytes = encodeImage(src.get(), f, 0.9);
     ASSERT_TRUE(bytes.ok());
-    cairo_surface_t* small = decodeImage(*bytes, 2);
+    cairo::Surface small = decodeImage(*bytes, 2);
     ASSERT_TRUE(small) << encodeFormatName(f);
-    EXPECT_EQ(cairo_image_surface_get_width(small), 200) << encodeFormatName(f);
-    EXPECT_EQ(cairo_image_surface_get_height(small), 150) << encodeFormatName(f);
-    cairo_surface_destroy(small);
+    EXPECT_EQ(cairo_image_surface_get_width(small.get()), 200) << encodeFormatName(f);
+    EXPECT_EQ(cairo_image_surface_get_height(small.get()), 150) << encodeFormatName(f);
   }
-  cairo_surface_destroy(src);
 }
 
 TEST(Store, NotesRequestsDecodesOnceAndTrims) {
@@ -165,9 +160,7 @@ TEST(Store, NotesRequestsDecodesOnceAndTrims) {
   EXPECT_EQ(store.image("b", 10, 10), nullptr);
   EXPECT_EQ(store.requests(), (std::vector<std::string>{"a"}));
 
-  cairo_surface_t* src = halves(400, 200);
-  auto bytes = encodeImage(src, EncodeFormat::Png);
-  cairo_surface_destroy(src);
+  auto bytes = encodeImage(halves(400, 200).get(), EncodeFormat::Png);
   ASSERT_TRUE(store.add("a", *bytes));
   EXPECT_TRUE(store.requests().empty());
   cairo_surface_t* small = store.image("a", 90, 40);
