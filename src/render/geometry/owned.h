@@ -31,10 +31,7 @@ using Context = Owned<cairo_t, cairo_destroy>;
 using Surface = Owned<cairo_surface_t, cairo_surface_destroy>;
 using Pattern = Owned<cairo_pattern_t, cairo_pattern_destroy>;
 using Path = Owned<cairo_path_t, cairo_path_destroy>;
-using Region = Owned<cairo_region_t, cairo_region_destroy>;
 using FontOptions = Owned<cairo_font_options_t, cairo_font_options_destroy>;
-using FontFace = Owned<cairo_font_face_t, cairo_font_face_destroy>;
-using ScaledFont = Owned<cairo_scaled_font_t, cairo_scaled_font_destroy>;
 
 // A holder of its own for a surface borrowed from elsewhere (a new reference).
 inline Surface share(cairo_surface_t* surface) {

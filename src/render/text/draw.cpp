@@ -175,8 +175,10 @@ GPtr<PangoLayout> glyphLayout(const Glyph& g) {
   pango_font_description_set_family(desc, g.family.c_str());
   pango_font_description_set_absolute_size(desc, std::max(1.0, g.size) * PANGO_SCALE);
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(g.weight, 1, 1000)));
-  std::string axes = "wght=" + std::to_string(g.weight);
-  pango_font_description_set_variations(desc, axes.c_str());
+  if (variesLocked(g.family)) {
+    std::string axes = "wght=" + std::to_string(g.weight);
+    pango_font_description_set_variations(desc, axes.c_str());
+  }
   pango_layout_set_font_description(layout.get(), desc);
   pango_layout_set_text(layout.get(), g.text.c_str(), -1);
   return layout;

@@ -31,7 +31,8 @@ struct FontSystem {
   PangoContext* context = nullptr;
   std::set<std::string> registered;  // family|subset|weight
   std::set<std::string> registeredFamilies;
-  std::map<std::string, bool> familyKnown;  // hasFamily answers, cleared on change
+  std::map<std::string, bool> familyKnown;     // hasFamily answers, cleared on change
+  std::map<std::string, bool> familyVariable;  // families with axes, cleared on change
   std::map<std::string, LineMetrics> primaryMetrics;
   std::string fontDir;
   bool shippedTried = false;
@@ -102,6 +103,22 @@ bool familyKnownLocked(FontSystem& s, std::string_view family) {
   bool known = set && set->nfont > 0;
   s.familyKnown.emplace(key, known);
   return known;
+}
+
+// Whether fontconfig lists a face of the family with variation axes.
+bool familyVariableLocked(FontSystem& s, std::string_view family) {
+  std::string key(family);
+  for (auto& c : key) c = static_cast<char>(g_ascii_tolower(c));
+  auto found = s.familyVariable.find(key);
+  if (found != s.familyVariable.end()) return found->second;
+  Owned<FcPattern, FcPatternDestroy> pattern(FcPatternCreate());
+  FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(key.c_str()));
+  FcPatternAddBool(pattern.get(), FC_VARIABLE, FcTrue);
+  Owned<FcObjectSet, FcObjectSetDestroy> objects(FcObjectSetBuild(FC_FAMILY, nullptr));
+  Owned<FcFontSet, FcFontSetDestroy> set(FcFontList(s.config, pattern.get(), objects.get()));
+  bool variable = set && set->nfont > 0;
+  s.familyVariable.emplace(key, variable);
+  return variable;
 }
 
 std::string folderForFonts(FontSystem& s) {
@@ -191,6 +208,20 @@ std::unique_lock<std::recursive_mutex> lockText() {
   return std::unique_lock<std::recursive_mutex>(textMutex());
 }
 
+bool variesLocked(std::string_view families) {
+  FontSystem& s = system();
+  while (!families.empty()) {
+    std::size_t comma = families.find(',');
+    std::string_view family = families.substr(0, comma);
+    while (!family.empty() && family.front() == ' ') family.remove_prefix(1);
+    while (!family.empty() && family.back() == ' ') family.remove_suffix(1);
+    if (!family.empty() && familyVariableLocked(s, family)) return true;
+    if (comma == std::string_view::npos) break;
+    families.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 PangoContext* context() {
   return system().context;
 }
@@ -200,6 +231,7 @@ void fontsChangedLocked() {
   pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(s.fontMap));
   pango_context_changed(s.context);
   s.familyKnown.clear();
+  s.familyVariable.clear();
   s.primaryMetrics.clear();
   generation++;
 }
@@ -220,11 +252,12 @@ FontDescription describeFont(std::string_view family, int weight, bool italic, d
                              const std::vector<FontSetting>& variations, std::string_view sample) {
   FontDescription held(pango_font_description_new());
   PangoFontDescription* desc = held.get();
-  pango_font_description_set_family(desc, familyList(family, sample).c_str());
+  std::string families = familyList(family, sample);
+  pango_font_description_set_family(desc, families.c_str());
   pango_font_description_set_weight(desc, static_cast<PangoWeight>(std::clamp(weight, 1, 1000)));
   pango_font_description_set_style(desc, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   pango_font_description_set_absolute_size(desc, std::max(size, 0.0) * PANGO_SCALE);
-  if (!variations.empty()) {
+  if (!variations.empty() && variesLocked(families)) {
     std::string axes;
     for (const auto& v : variations) {
       if (v.tag.size() != 4) continue;

@@ -38,8 +38,15 @@ void fontsChangedLocked();
 // Ensures the shipped icon fonts are registered (once).
 void ensureShippedFonts();
 
+// Whether any family of a comma-separated list has a face with variation
+// axes. Axis settings go only to such families: on others they change nothing,
+// and Cairo 1.16 never frees the copy of a font's variations it keeps with each
+// scaled font, so every font made with them leaks that text when Cairo drops it.
+bool variesLocked(std::string_view families);
+
 // A font description for a family (with the fallback families for `sample`
-// appended), weight, style, pixel size and axis settings.
+// appended), weight, style, pixel size and axis settings (kept only where
+// `variesLocked`).
 FontDescription describeFont(std::string_view family, int weight, bool italic, double size,
                              const std::vector<FontSetting>& variations, std::string_view sample);
 std::string familyList(std::string_view family, std::string_view sample);

@@ -152,6 +152,50 @@ TEST(Painter, LayersOutsideTheClipAreNotVisited) {
   cairo_surface_destroy(s);
 }
 
+// Patterns hold references to the images they paint: once a draw returns,
+// none is left, whatever way the image went (adjusted, faded, blurred,
+// blended on pixels, masked, cached shadows beside it).
+TEST(Painter, LetsGoOfEveryImageItPaints) {
+  cairo::Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8));
+  struct OneImage : MediaSource {
+    cairo_surface_t* held = nullptr;
+    cairo_surface_t* image(const std::string&, double, double) override { return held; }
+  } media;
+  media.held = image.get();
+  ShadowCache shadows;
+  PaintOptions options;
+  options.media = &media;
+  options.shadowCache = &shadows;
+  const std::string paint =
+      R"J({"type":"media","key":"k","mode":"tile","opacity":0.5,"adjust":[0.2,0.1,0,0,0]})J";
+  const std::string rect = R"J({"kind":"rect","box":[2,2,20,20],"fills":[)J" + paint + "]";
+  const struct {
+    const char* name;
+    std::string scene;
+  } cases[] = {
+      {"fill", "[" + rect + "}]"},
+      {"stroke",
+       R"J([{"kind":"ellipse","box":[2,2,20,20],"strokeWidth":3,"strokes":[)J" + paint + "]}]"},
+      {"blurred", "[" + rect + R"J(,"blur":4}])J"},
+      {"blended on pixels", "[" + rect + R"J(,"blend":"linearBurn","opacity":0.7}])J"},
+      {"faded group", "[" + rect + R"J(,"opacity":0.5,"blend":"multiply"}])J"},
+      {"luminance mask",
+       R"J([{"kind":"frame","box":[0,0,24,24],"children":[
+           {"kind":"rect","box":[0,0,24,24],"mask":true,"maskType":"luminance","fills":[)J" +
+           paint + "]}," + rect + "}]}]"},
+      {"with shadows", "[" + rect +
+                           R"J(,"shadows":[{"x":2,"y":2,"blur":6,"color":"#000000"},
+                               {"x":1,"y":1,"blur":3,"color":"#000000","inner":true}]}])J"},
+  };
+  for (const auto& c : cases) {
+    cairo::Surface drawn(drawScene(c.scene, 24, 24, options));
+    EXPECT_EQ(cairo_surface_get_reference_count(image.get()), 1u) << c.name;
+  }
+  EXPECT_GT(shadows.bytes(), 0u);  // the box shadow was kept…
+  shadows.clear();
+  EXPECT_EQ(shadows.bytes(), 0u);  // …and is let go with the cache
+}
+
 TEST(Raster, BlurKeepsTheTotalAndSpreadsIt) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 41, 41);
   cairo_t* cr = cairo_create(s);

@@ -186,5 +186,21 @@ TEST(Store, NotesRequestsDecodesOnceAndTrims) {
   EXPECT_FALSE(store.has("a"));
 }
 
+TEST(Store, KeepsOneReferenceToAPlacedPictureUntilItGoes) {
+  cairo::Surface picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4));
+  auto references = [&] { return cairo_surface_get_reference_count(picture.get()); };
+  MediaStore store;
+  store.addScaled("a", 1, picture.get(), 8, 8);
+  EXPECT_EQ(references(), 2u);
+  store.addScaled("a", 1, picture.get(), 8, 8);  // the same level placed again
+  EXPECT_EQ(references(), 2u);
+  store.addScaled("b", 0, picture.get(), 4, 4);
+  EXPECT_EQ(references(), 3u);
+  store.remove("a");
+  EXPECT_EQ(references(), 2u);
+  store.retainOnly({});
+  EXPECT_EQ(references(), 1u);
+}
+
 }  // namespace
 }  // namespace vexa::media

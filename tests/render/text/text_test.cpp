@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "render/text/text.h"
+#include "render/text/text_internal.h"
 
 namespace vexa::text {
 namespace {
@@ -246,6 +247,30 @@ TEST(Fonts, ShippedIconFontsAreLoadedAndSetLigatures) {
   EXPECT_TRUE(hasGlyph({"lucide", 24, 400, "\xee\x80\xb8"}));  // U+E038, the first lucide icon
   EXPECT_FALSE(hasGlyph({"lucide", 24, 400, "A"}));
   EXPECT_FALSE(hasGlyph({"No Such Icons", 24, 400, "home"}));
+}
+
+// Axis settings reach only families with a variable face: elsewhere they
+// change nothing, and each Cairo font made with them leaks their text.
+TEST(Fonts, AxisSettingsGoOnlyToFamiliesWithAxes) {
+  ASSERT_EQ(loadShippedFonts().loaded.size(), 4u);
+  auto lock = detail::lockText();
+  struct Case {
+    const char* family;
+    const char* variations;  // as Pango is given them; null: none
+  };
+  const Case cases[] = {
+      {"Inter", nullptr},
+      {"DejaVu Sans", nullptr},
+      {"lucide", nullptr},
+      {"No Such Family", nullptr},
+      {"Material Symbols Outlined", "wght=700"},
+      {"No Such Family, Material Symbols Rounded", "wght=700"},
+  };
+  for (const auto& c : cases) {
+    auto desc = detail::describeFont(c.family, 400, false, 14, {{"wght", 700}}, "");
+    const char* got = pango_font_description_get_variations(desc.get());
+    EXPECT_STREQ(got, c.variations) << c.family;
+  }
 }
 
 TEST(Fonts, FallbackRowsPickTheRegisteredFallbackFirst) {
