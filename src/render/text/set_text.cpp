@@ -567,13 +567,12 @@ void addFileOf(PangoFont* font, std::vector<std::string>& files) {
 
 void addRunFonts(PangoLayout* layout, std::vector<std::string>& files) {
   if (!layout) return;
-  PangoLayoutIter* iter = pango_layout_get_iter(layout);
+  Owned<PangoLayoutIter, pango_layout_iter_free> iter(pango_layout_get_iter(layout));
   do {
-    if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter)) {
+    if (PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter.get())) {
       addFileOf(run->item->analysis.font, files);
     }
-  } while (pango_layout_iter_next_run(iter));
-  pango_layout_iter_free(iter);
+  } while (pango_layout_iter_next_run(iter.get()));
 }
 
 }  // namespace
@@ -582,9 +581,8 @@ std::vector<std::string> fontFiles(const TextBlock& block) {
   auto lock = lockText();
   std::vector<std::string> files;
   auto primary = [&](const std::string& family, int weight, bool italic, double size) {
-    PangoFontDescription* desc = describeFont(family, weight, italic, size, block.variations, {});
-    GPtr<PangoFont> font(pango_context_load_font(context(), desc));
-    pango_font_description_free(desc);
+    FontDescription desc = describeFont(family, weight, italic, size, block.variations, {});
+    GPtr<PangoFont> font(pango_context_load_font(context(), desc.get()));
     addFileOf(font.get(), files);
   };
   primary(block.family, block.weight, block.italic, block.size);
