@@ -155,7 +155,8 @@ Value readMetadata(const Element& e, ReadContext& ctx) {
   for (const auto& c : e.children) {
     if (c.isText()) continue;
     if (c.tag == "Source") {
-      for (const auto& [k, v] : readSource(c).asObject()) m.set(k, v);
+      const Value entries = readSource(c);  // named: a loop over a temporary's member dangles
+      for (const auto& [k, v] : entries.asObject()) m.set(k, v);
     } else if (c.tag == "CodeReady") {
       m.set("codeReady", readMark(c));
     } else if (c.tag == "InCode") {

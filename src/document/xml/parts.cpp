@@ -152,7 +152,8 @@ TokensRead readTokensPart(const Element& root) {
       continue;
     }
     if (c.tag == "Extra") {
-      for (const auto& [name, v] : readExtra(c).asObject()) variables.set(name, v);
+      const Value entries = readExtra(c);  // named: a loop over a temporary's member dangles
+      for (const auto& [name, v] : entries.asObject()) variables.set(name, v);
       continue;
     }
     const char* type = variableTypeForElement(c.tag);
@@ -261,8 +262,10 @@ Value readRulesPart(std::string_view text, Report& report) {
     if (const std::string* on = r.attribute("on"); on && *on == "false") rule.set("on", false);
     if (const std::string* from = r.attribute("from")) rule.set("from", *from);
     if (const std::string* at = r.attribute("at")) rule.set("at", *at);
-    if (const Element* extra = r.child("Extra"))
-      for (const auto& [key, v] : readExtra(*extra).asObject()) rule.set(key, v);
+    if (const Element* extra = r.child("Extra")) {
+      const Value entries = readExtra(*extra);  // named: a loop over a temporary's member dangles
+      for (const auto& [key, v] : entries.asObject()) rule.set(key, v);
+    }
     rules.push_back(Value(std::move(rule)));
   }
   return Value(std::move(rules));
@@ -396,15 +399,21 @@ std::map<std::string, Value> readCommentsPart(const std::map<std::string, std::s
       for (const auto& child : c.children) {
         if (child.isText()) continue;
         if (child.tag == "Body") comment.set("text", bodyText(child));
-        if (child.tag == "Extra")
-          for (const auto& [k, v] : readExtra(child).asObject()) comment.set(k, v);
+        if (child.tag == "Extra") {
+          const Value entries =
+              readExtra(child);  // named: a loop over a temporary's member dangles
+          for (const auto& [k, v] : entries.asObject()) comment.set(k, v);
+        }
         if (child.tag == "Reply") {
           anyReply = true;
           Object reply;
           readFields(child, kReplyFields, reply);
           reply.set("text", bodyText(child));
-          if (const Element* extra = child.child("Extra"))
-            for (const auto& [k, v] : readExtra(*extra).asObject()) reply.set(k, v);
+          if (const Element* extra = child.child("Extra")) {
+            const Value entries =
+                readExtra(*extra);  // named: a loop over a temporary's member dangles
+            for (const auto& [k, v] : entries.asObject()) reply.set(k, v);
+          }
           replies.push_back(Value(std::move(reply)));
         }
       }
@@ -511,7 +520,8 @@ Value readReviewsPart(const std::map<std::string, std::string>& files, Report& r
         for (const auto& f : r.children) {
           if (f.isText()) continue;
           if (f.tag == "Extra") {
-            for (const auto& [k, v] : readExtra(f).asObject()) review.set(k, v);
+            const Value entries = readExtra(f);  // named: a loop over a temporary's member dangles
+            for (const auto& [k, v] : entries.asObject()) review.set(k, v);
             continue;
           }
           if (f.tag != "Finding") continue;
@@ -528,8 +538,11 @@ Value readReviewsPart(const std::map<std::string, std::string>& files, Report& r
               hasText = true;
             }
           if (hasText) finding.set("detail", detail);
-          if (const Element* extra = f.child("Extra"))
-            for (const auto& [k, v] : readExtra(*extra).asObject()) finding.set(k, v);
+          if (const Element* extra = f.child("Extra")) {
+            const Value entries =
+                readExtra(*extra);  // named: a loop over a temporary's member dangles
+            for (const auto& [k, v] : entries.asObject()) finding.set(k, v);
+          }
           findings.push_back(Value(std::move(finding)));
         }
         if (any) review.set("findings", Value(std::move(findings)));

@@ -38,7 +38,9 @@ std::optional<LayerReference> ownLayer(RunState& run, const Value& reference) {
 std::shared_ptr<const checks::Bounds> boundsOf(RunState& run) {
   auto boxes = std::make_shared<checks::Bounds>();
   if (!run.layout) return boxes;
-  for (const auto& [key, box] : run.layout->bounds(run.doc).asObject())
+  const Value entries =
+      run.layout->bounds(run.doc);  // named: a loop over a temporary's member dangles
+  for (const auto& [key, box] : entries.asObject())
     (*boxes)[key] = {box["x"].asNumber(), box["y"].asNumber(), box["width"].asNumber(),
                      box["height"].asNumber()};
   return boxes;

@@ -235,7 +235,8 @@ Value promptEntries() {
 }
 
 bool isTool(std::string_view name) {
-  for (const Value& t : toolEntries().asArray())
+  const Value items = toolEntries();  // named: a loop over a temporary's member dangles
+  for (const Value& t : items.asArray())
     if (t["name"].asString() == name) return true;
   return false;
 }

@@ -137,7 +137,8 @@ Value radii(const Context& c, const Value& raw) {
 
 Value tracks(const Context& c, const Value& raw) {
   Array out;
-  for (const Value& t : c.resolve(raw).asArray()) {
+  const Value items = c.resolve(raw);  // named: a loop over a temporary's member dangles
+  for (const Value& t : items.asArray()) {
     std::string unit = textOf(t["unit"]);
     if (unit != "px" && unit != "auto") unit = "fr";
     out.push_back(Value::object({{"size", numberOr(c.resolve(t["size"]), 1)}, {"unit", unit}}));

@@ -81,7 +81,8 @@ std::optional<std::string> blendName(const Value& v) {
 
 Value stopsOf(const Context& c, const Value& colors) {
   std::vector<std::pair<double, std::string>> stops;
-  for (const Value& stop : c.resolve(colors).asArray()) {
+  const Value items = c.resolve(colors);  // named: a loop over a temporary's member dangles
+  for (const Value& stop : items.asArray()) {
     if (stop.isString()) {
       stops.emplace_back(stops.empty() ? 0 : 1, colorText(stop));
       continue;

@@ -56,7 +56,8 @@ std::string fontText(const Value& style, const Value& weight) {
 
 Value tagList(const Context& c, const Value& map) {
   Array out;
-  for (const auto& [tag, v] : c.resolve(map).asObject()) {
+  const Value entries = c.resolve(map);  // named: a loop over a temporary's member dangles
+  for (const auto& [tag, v] : entries.asObject()) {
     Value n = c.resolve(v);
     if (!isNumeric(n)) continue;
     out.push_back(Value::object({{"tag", tag}, {"value", numberOr(n, 0)}}));
