@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,20 +123,24 @@ double medianMs(int runs, const std::function<void()>& prepare, const std::funct
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const Value original = makeDocument(40, 25);
   const int layers = countLayers(original["children"]);
-  const int runs = 7;
+  // --edits N: only the after-edit runs, N of them (for a profiler).
+  const bool editsOnly = argc > 2 && std::string(argv[1]) == "--edits";
+  const int runs = editsOnly ? std::atoi(argv[2]) : 7;
 
   // Every run gets a fresh copy of the document, so no record is cached yet.
   Value doc;
   auto freshCopy = [&] { doc = parseJson(toJson(original)).value; };
 
-  double baseline = medianMs(runs, freshCopy, [&] { (void)normalizeDocument(doc); });
+  double baseline =
+      medianMs(editsOnly ? 1 : runs, freshCopy, [&] { (void)normalizeDocument(doc); });
 
   std::size_t coldIssues = 0;
-  double cold = medianMs(runs, freshCopy,
-                         [&] { coldIssues = checks::checkDocument(doc, Libraries{}).size(); });
+  double cold = editsOnly ? 0 : medianMs(runs, freshCopy, [&] {
+    coldIssues = checks::checkDocument(doc, Libraries{}).size();
+  });
 
   // After a one-layer edit: the gap of one card on one screen changes.
   freshCopy();

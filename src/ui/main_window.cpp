@@ -37,7 +37,10 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
             host.commands().invoke("log_line", Value::object({{"line", line}}));
           },
           &frontEnd.designCodec().files().assets()),
-      properties_(frontEnd.editor()) {
+      properties_(frontEnd.editor()),
+      checks_(frontEnd.editor(), canvas_.scene(), canvas_, [&host](const std::string& line) {
+        host.commands().invoke("log_line", Value::object({{"line", line}}));
+      }) {
   set_name("main");
   add_css_class("vexa");
   set_default_size(1440, 920);
@@ -129,7 +132,11 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   canvasOverlay_.add_overlay(toastRevealer_);
 
   rightSplit_.set_start_child(canvasOverlay_);
-  rightSplit_.set_end_child(properties_);
+  // The properties above the checks' findings.
+  sideSplit_.set_start_child(properties_);
+  sideSplit_.set_end_child(checks_);
+  sideSplit_.set_position(420);
+  rightSplit_.set_end_child(sideSplit_);
   rightSplit_.set_resize_end_child(false);
   rightSplit_.set_shrink_end_child(false);
   split_.set_start_child(layers_);

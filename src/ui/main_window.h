@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/canvas_view.h"
+#include "ui/checks_panel.h"
 #include "ui/dialogs.h"
 #include "ui/layers_panel.h"
 #include "ui/mcp_dialog.h"
@@ -91,6 +92,8 @@ class MainWindow : public Gtk::ApplicationWindow {
   Gtk::Revealer toastRevealer_;
   Gtk::Label toastLabel_;
   PropertiesPanel properties_;
+  Gtk::Paned sideSplit_{Gtk::Orientation::VERTICAL};
+  ChecksPanel checks_;
   Glib::RefPtr<Gio::SimpleActionGroup> actions_;
   // The commands of the table that the window carries out itself.
   std::map<std::string, std::function<void()>> windowCommands_;

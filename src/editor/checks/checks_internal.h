@@ -313,6 +313,11 @@ struct MotionSuggestion {
 };
 std::optional<MotionSuggestion> suggestMotion(const Run& run, const Layer& layer);
 
+// The components inside one top-level layer (itself included), uid -> record;
+// cached by the layer's record.
+using ComponentList = std::vector<std::pair<std::string, Value>>;
+std::shared_ptr<const ComponentList> componentsInside(const Value& top);
+
 // Every layer some link shows as an overlay: uid -> overlay position.
 std::unordered_map<std::string, std::string> overlayTargets(const Value& document);
 

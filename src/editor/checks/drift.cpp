@@ -56,17 +56,17 @@ const std::unordered_map<std::string, std::string>& componentSignatures(const Va
       lastComponents.sameAs(document["components"]))
     return signatures;
   signatures.clear();
-  std::function<void(const Value&, int)> visit = [&](const Value& node, int depth) {
-    if (!node.isObject() || depth > 200) return;
-    if (node["component"].asBool() && node["type"].asString() == "frame")
-      if (auto sig = driftSignature(node)) {
-        std::string name = node["name"].asString();
-        signatures.emplace(*sig, name.empty() ? node["uid"].asString() : name);
-      }
-    for (const Value& child : node["children"].asArray()) visit(child, depth + 1);
-  };
+  // Components are gathered per top-level layer (cached), so an edit looks
+  // into one layer again.
   for (const char* list : {"children", "components"})
-    for (const Value& top : document[list].asArray()) visit(top, 0);
+    for (const Value& top : document[list].asArray())
+      for (const auto& [uid, component] : *componentsInside(top)) {
+        if (component["type"].asString() != "frame") continue;
+        if (auto sig = driftSignature(component)) {
+          std::string name = component["name"].asString();
+          signatures.emplace(*sig, name.empty() ? uid : name);
+        }
+      }
   lastChildren = document["children"];
   lastComponents = document["components"];
   filled = true;

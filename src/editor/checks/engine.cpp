@@ -119,13 +119,15 @@ std::shared_ptr<const Dependencies> dependenciesOf(const Value& node) {
   return deps;
 }
 
-// Components found inside one top-level layer: uid -> record.
-using ComponentList = std::vector<std::pair<std::string, Value>>;
 void collectComponents(const Value& node, ComponentList& out, int depth) {
   if (depth > 200 || !node.isObject()) return;
   if (node["component"].asBool()) out.push_back({node["uid"].asString(), node});
   for (const Value& child : node["children"].asArray()) collectComponents(child, out, depth + 1);
 }
+
+}  // namespace
+
+namespace detail {
 
 std::shared_ptr<const ComponentList> componentsInside(const Value& top) {
   static IdentityCache<ComponentList> cache(8192);
@@ -135,6 +137,10 @@ std::shared_ptr<const ComponentList> componentsInside(const Value& top) {
   cache.put(top, Value(), list);
   return list;
 }
+
+}  // namespace detail
+
+namespace {
 
 std::unordered_map<std::string, Value> componentIndex(const Value& document) {
   std::unordered_map<std::string, Value> index;

@@ -65,6 +65,8 @@ struct Builder {
     const Value& opacity = node["opacity"];
     if (opacity.isDefined() && numberFromResolved(resolveValue(opacity, theme->variables), 1) <= 0)
       layer.visible = false;
+    // What an instance keeps, it keeps for everything seen inside it.
+    if (parent >= 0 && tree.layers[parent].inInstance) layer.kept = tree.layers[parent].kept;
     if (keepsAll(node)) layer.keptAll = true;
     for (const auto& [kind, reason] : deliberateOf(node).asObject()) layer.kept.insert(kind);
     if (layer.keptAll) layer.kept.insert("*");

@@ -1,5 +1,7 @@
 // Component sets with a loading state: an error state beside it, and the
 // same height as the loaded state.
+#include <map>
+
 #include "base/js.h"
 #include "editor/checks/checks_internal.h"
 
@@ -25,9 +27,30 @@ Value screenOf(const Value& document, const Value& member) {
 
 }  // namespace
 
+// The document's variant sets, from the components of each top-level layer
+// (cached), in document order.
+std::vector<VariantSet> documentSets(const Value& document) {
+  std::vector<VariantSet> sets;
+  std::map<std::string, std::size_t> index;
+  for (const char* list : {"children", "components"})
+    for (const Value& top : document[list].asArray())
+      for (const auto& [uid, component] : *componentsInside(top)) {
+        const Value& variant = component["metadata"]["variant"];
+        if (!variant["set"].isString() || variant["set"].asString().empty()) continue;
+        std::string key = variant["set"].asString();
+        auto it = index.find(key);
+        if (it == index.end()) {
+          it = index.emplace(key, sets.size()).first;
+          sets.push_back(VariantSet{key, {}, {}});
+        }
+        sets[it->second].members.push_back(component);
+      }
+  return sets;
+}
+
 void checkStates(const DocumentRun& run, std::vector<Issue>& out) {
-  for (const VariantSet& set : variantSets(run.document, run.libraries)) {
-    if (set.key.find(':') != std::string::npos || set.members.empty()) continue;
+  for (const VariantSet& set : documentSets(run.document)) {
+    if (set.members.empty()) continue;
     const Value* loading = nullptr;
     const Value* loaded = nullptr;
     bool error = false;
