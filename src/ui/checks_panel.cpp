@@ -181,14 +181,12 @@ void ChecksPanel::showIssues() {
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     if (issue.fix) {
       auto* fix = Gtk::make_managed<Gtk::Button>(issue.fix->label);
-      fix->add_css_class("flat");
       fix->signal_clicked().connect([this, index] {
         if (index < issues_.size()) applyFix(issues_[index]);
       });
       buttons->append(*fix);
     }
     auto* keepButton = Gtk::make_managed<Gtk::Button>("Keep");
-    keepButton->add_css_class("flat");
     keepButton->set_tooltip_text("Mark this finding as deliberate");
     keepButton->signal_clicked().connect([this, index] {
       if (index < issues_.size()) keep(issues_[index]);

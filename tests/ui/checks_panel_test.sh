@@ -38,11 +38,11 @@ box "$SHOTS/checks-undone.png" "#ff0000" >"$WORK/undone"
 kill -TERM $p; wait $p
 SCRIPT
 
-WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots FIX_X=${FIX_X:-1240} FIX_Y=${FIX_Y:-640} \
+WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots FIX_X=${FIX_X:-1210} FIX_Y=${FIX_Y:-652} \
   flock /tmp/vexa-xvfb.lock xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
 before=$(cat "$work/before" 2>/dev/null)
 [[ $before =~ ^30x30 ]] || fail "the red button is not drawn as 30 × 30 ($before): $(tail -5 "$work/run.log")"
-log=$(cat "$work"/home/.config/dev.vexa.app/vexa.log 2>/dev/null)
+log=$(cat "$work"/home/.vexa/vexa.log 2>/dev/null)
 [[ $log == *"checks: 2 issues"* ]] || fail "the panel did not report its findings: $(grep checks: <<<"$log" | tail -3)"
 after=$(cat "$work/after" 2>/dev/null)
 [[ $after =~ ^44x44 ]] || fail "the fix button did not grow the button to 44 × 44 ($after)"

@@ -316,7 +316,7 @@ TEST(BadDocuments, EveryCheckReturnsIssuesOrNothing) {
       R"({})",
       R"({"children":"nope"})",
       many,
-      R"({"children":[{"uid":"s","type":"frame","fill":"#zzzzzz","stroke":"rgb(nope)","children":[{"uid":"t","type":"text","content":"x","fill":"$missing","fontFamily":12,"fontSize":"big"}]}]
+      R"({"children":[{"uid":"s","type":"frame","fill":"#zzzzzz","stroke":"rgb(nope, 1","children":[{"uid":"t","type":"text","content":"x","fill":"$missing","fontFamily":12,"fontSize":"big"}]}]
 })",
       R"({"children":[{"uid":"s","type":"frame","width":0,"height":0,"children":[{"uid":"z","type":"frame","width":0,"height":0,"cornerRadius":5,"metadata":{"prototype":{"links":[{"trigger":"click","action":"back"}]}}}]}]})",
       R"({"children":[{"uid":"s","type":"frame","children":[{"uid":"i","type":"instance","of":"a"}]}],
@@ -324,19 +324,19 @@ TEST(BadDocuments, EveryCheckReturnsIssuesOrNothing) {
                         {"uid":"b","type":"frame","component":true,"children":[{"uid":"ia","type":"instance","of":"a"}]}]})",
       R"({"children":[{"uid":"s","type":"frame","padding":[1,2,3],"cornerRadius":[1,2],"effect":[{"type":"shadow","offset":"x"}],"metadata":{"motion":{"preset":"nope"},"prototype":{"links":"x"},"lens":{"deliberate":"x"}}}],
           "rules":[{"text":""},{"kind":"color.forbid","params":{"colors":"red"}},7],"variables":{"x":{"type":"color","value":"$x"}},"themes":{"mode":[]}})",
-};
-for (const auto& text : documents) {
-  Value doc = text[0] == '[' ? document(text) : json(text);
-  std::vector<Issue> issues;
-  EXPECT_NO_THROW(issues = checkDocument(doc, Libraries{}));
-  for (const Issue& issue : issues) {
-    EXPECT_FALSE(issue.kind.empty());
-    EXPECT_FALSE(issue.message.empty());
+  };
+  for (const auto& text : documents) {
+    Value doc = text[0] == '[' ? document(text) : json(text);
+    std::vector<Issue> issues;
+    EXPECT_NO_THROW(issues = checkDocument(doc, Libraries{}));
+    for (const Issue& issue : issues) {
+      EXPECT_FALSE(issue.kind.empty());
+      EXPECT_FALSE(issue.message.empty());
+    }
+    EXPECT_NO_THROW((void)applyFixes(doc, issues));
+    EXPECT_NO_THROW((void)designSystemSheet(doc, Libraries{}));
+    EXPECT_NO_THROW((void)designReport(doc, Libraries{}, issues, "<bad>", "2026-01-01"));
   }
-  EXPECT_NO_THROW((void)applyFixes(doc, issues));
-  EXPECT_NO_THROW((void)designSystemSheet(doc, Libraries{}));
-  EXPECT_NO_THROW((void)designReport(doc, Libraries{}, issues, "<bad>", "2026-01-01"));
-}
 }
 
 }  // namespace

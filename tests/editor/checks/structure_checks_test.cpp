@@ -293,7 +293,7 @@ TEST(TextChecks, HierarchyPicturesFiguresCopyAndCapitals) {
            R"(,"children":[{"uid":"u","type":"text","content":"Twenty four characters!!"}]}])",
        "copy",
        {{"b",
-         "The label \"Continue to the payment details\xE2\x80\xA6\" is long for a phone "
+         "The label \"Continue to the payment detail\xE2\x80\xA6\" is long for a phone "
          "button. A short verb is clearer and does not wrap."}}},
       {"capitals",
        R"([{"uid":"a","type":"text","content":")" + caps +
