@@ -69,7 +69,8 @@ TEST(DesignSystemSheet, ColoursSplitByThemeAndGroupedByFamily) {
 
   Value one =
       oneScreen("[]", R"({"variables":{"color.brand-500":{"type":"color","value":"#3b82f6"}}})");
-  const Value& only = designSystemSheet(one, Libraries{})["children"][1];
+  Value oneSheet = designSystemSheet(one, Libraries{});
+  const Value& only = oneSheet["children"][1];
   EXPECT_EQ(names(only), (std::vector<std::string>{"Heading", "color.brand"}));  // no heading
   EXPECT_EQ(only["children"][0]["children"][1]["content"].asString(), "1 colour.");
 }
