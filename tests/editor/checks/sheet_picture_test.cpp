@@ -4,12 +4,12 @@
 
 #include <cairo.h>
 
+#include "../../render/support/golden.h"
 #include "base/value.h"
 #include "document/document.h"
 #include "editor/checks/checks.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"
-#include "support/golden.h"
 
 namespace vexa::checks {
 namespace {
