@@ -1,6 +1,11 @@
 #include "ui/checks_panel.h"
 
+#include <glib.h>
+
 #include <algorithm>
+#include <cmath>
+
+#include "base/js.h"
 
 namespace vexa {
 namespace {
@@ -17,6 +22,16 @@ std::string screenName(const Value& doc, const std::string& uid) {
   return name.empty() ? uid : name;
 }
 
+// The report's tier colours: Standards, Your system, Suggestions.
+constexpr double kTierColors[3][3] = {{0xdc / 255.0, 0x26 / 255.0, 0x26 / 255.0},
+                                      {0x7c / 255.0, 0x3a / 255.0, 0xed / 255.0},
+                                      {0x71 / 255.0, 0x71 / 255.0, 0x7a / 255.0}};
+
+int tierIndex(const checks::Issue& issue) {
+  std::string_view tier = checks::tierOf(issue);
+  return tier == "Standards" ? 0 : tier == "Your system" ? 1 : 2;
+}
+
 Gtk::Label* makeLabel(const std::string& text, const char* css) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
   label->set_xalign(0);
@@ -29,13 +44,59 @@ Gtk::Label* makeLabel(const std::string& text, const char* css) {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Markers
+
+ChecksMarkers::ChecksMarkers(Editor& editor, canvas::Canvas& canvas)
+    : editor_(editor), canvas_(canvas) {
+  set_name("checks-markers");
+  set_can_target(false);
+  set_can_focus(false);
+  set_draw_func(sigc::mem_fun(*this, &ChecksMarkers::onDraw));
+}
+
+void ChecksMarkers::show(const std::vector<checks::Issue>& issues) {
+  tiers_.clear();
+  for (const checks::Issue& issue : issues) {
+    auto [it, added] = tiers_.emplace(issue.key, tierIndex(issue));
+    if (!added) it->second = std::min(it->second, tierIndex(issue));
+  }
+  queue_draw();
+}
+
+void ChecksMarkers::onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int, int) {
+  const View view = canvas::shownView(editor_.active().view, get_scale_factor());
+  constexpr double r = 5;
+  for (const auto& [key, tier] : tiers_) {
+    auto quad = canvas_.quadOf(key, view);  // none: not on the page shown
+    if (!quad) continue;
+    double right = (*quad)[0].x, top = (*quad)[0].y;
+    for (const Point& p : *quad) {
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+    }
+    // Just outside the corner, so the marker never hides the layer itself.
+    double x = std::round(right) + 2 + r, y = std::round(top) - 2 - r;
+    cr->arc(x, y, r + 1.5, 0, 2 * M_PI);
+    cr->set_source_rgb(1, 1, 1);
+    cr->fill();
+    cr->arc(x, y, r, 0, 2 * M_PI);
+    cr->set_source_rgb(kTierColors[tier][0], kTierColors[tier][1], kTierColors[tier][2]);
+    cr->fill();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The panel
+
 ChecksPanel::ChecksPanel(Editor& editor, canvas::Canvas& canvas, Gtk::Widget& canvasWidget,
-                         std::function<void(const std::string&)> log)
+                         ChecksPanelHost host)
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       editor_(editor),
       canvas_(canvas),
       canvasWidget_(canvasWidget),
-      log_(std::move(log)) {
+      host_(std::move(host)),
+      markers_(editor, canvas) {
   set_name("checks");
   add_css_class("panel");
   set_size_request(300, -1);
@@ -45,8 +106,13 @@ ChecksPanel::ChecksPanel(Editor& editor, canvas::Canvas& canvas, Gtk::Widget& ca
   status_.set_hexpand(true);
   status_.add_css_class("dim-label");
   header_.set_margin(8);
+  trendChart_.set_content_width(64);
+  trendChart_.set_content_height(18);
+  trendChart_.set_valign(Gtk::Align::CENTER);
+  trendChart_.set_draw_func(sigc::mem_fun(*this, &ChecksPanel::drawTrend));
   header_.append(title_);
   header_.append(status_);
+  header_.append(trendChart_);
   append(header_);
   list_.set_selection_mode(Gtk::SelectionMode::NONE);
   list_.set_activate_on_single_click(true);
@@ -58,6 +124,11 @@ ChecksPanel::ChecksPanel(Editor& editor, canvas::Canvas& canvas, Gtk::Widget& ca
   scroll_.set_vexpand(true);
   scroll_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   append(scroll_);
+  report_.set_label("Export a design report");
+  report_.set_tooltip_text("One web page with every finding, to share");
+  report_.set_margin(8);
+  report_.signal_clicked().connect([this] { exportReport(); });
+  append(report_);
   subscription_ = editor_.subscribe([this] { documentChanged(); });
   documentChanged();
 }
@@ -69,6 +140,7 @@ ChecksPanel::~ChecksPanel() {
 }
 
 void ChecksPanel::documentChanged() {
+  markers_.queue_draw();  // the view may have moved
   const Tab& tab = editor_.active();
   if (tab.doc.sameAs(checkedDoc_) && tab.id == checkedTab_) return;
   // Every change starts the wait again: checking begins once edits pause.
@@ -114,13 +186,15 @@ void ChecksPanel::showIssues() {
   int score = checks::qualityScore(Value(Array(screens.begin(), screens.end())), issues_);
   std::size_t proper = std::count_if(issues_.begin(), issues_.end(),
                                      [](const checks::Issue& i) { return !i.suggestion; });
-  if (log_)
-    log_("checks: " + std::to_string(proper) + " issues, " +
-         std::to_string(issues_.size() - proper) + " suggestions");
+  if (host_.log)
+    host_.log("checks: " + std::to_string(proper) + " issues, " +
+              std::to_string(issues_.size() - proper) + " suggestions");
   status_.set_text(issues_.empty() ? "No issues"
                                    : std::to_string(proper) + " issues · " +
                                          std::to_string(issues_.size() - proper) +
                                          " suggestions · " + std::to_string(score) + "%");
+  markers_.show(issues_);
+  recordTrend(score);
   // Screens in canvas order, kinds in the panel's order.
   std::vector<std::string> screenOrder;
   for (const Value& s : screens) screenOrder.push_back(s["uid"].asString());
@@ -237,6 +311,87 @@ void ChecksPanel::keep(const checks::Issue& issue) {
   Value kept = checks::markDeliberate(tab.doc, uid, issue.kind, "Kept in the checks panel");
   if (kept.sameAs(tab.doc)) return;
   editor_.commit(kept);
+}
+
+void ChecksPanel::recordTrend(int score) {
+  const Tab& tab = editor_.active();
+  std::string documentId = checkedDoc_["documentId"].asString();
+  // A document without an id (never saved) keeps its trend only while open.
+  std::string key = checks::trendKey(documentId.empty() ? tab.id : documentId);
+  LocalStorage* storage = host_.storage && !documentId.empty() ? host_.storage() : nullptr;
+  std::optional<std::string> text;
+  if (storage) {
+    text = storage->get(key);
+  } else if (auto it = memoryTrends_.find(key); it != memoryTrends_.end()) {
+    text = it->second;
+  }
+  Value trend = Value::array({});
+  if (text)
+    if (JsonParse parsed = parseJson(*text); parsed.ok()) trend = parsed.value;
+  double now = static_cast<double>(g_get_real_time()) / 1000;
+  trend_ = checks::recordScore(trend, now, score);
+  std::string next = toJson(trend_);
+  if (text != next) {
+    if (storage)
+      storage->set(key, next);
+    else
+      memoryTrends_[key] = next;
+  }
+  // The last few scores, oldest first.
+  std::string tooltip;
+  const Array& entries = trend_.asArray();
+  for (std::size_t i = entries.size() > 8 ? entries.size() - 8 : 0; i < entries.size(); ++i)
+    tooltip += (tooltip.empty() ? "Score over time: " : " → ") +
+               js::numberToString(entries[i]["s"].asNumber()) + "%";
+  trendChart_.set_tooltip_text(tooltip);
+  trendChart_.queue_draw();
+}
+
+void ChecksPanel::drawTrend(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
+  const Array& entries = trend_.asArray();
+  if (entries.empty() || width <= 4 || height <= 4) return;
+  auto at = [&](std::size_t i) {
+    double x = entries.size() == 1 ? width - 3.0 : 2 + (width - 5.0) * i / (entries.size() - 1);
+    double y = 2 + (height - 4.0) * (1 - std::clamp(entries[i]["s"].asNumber(), 0.0, 100.0) / 100);
+    return std::pair{x, y};
+  };
+  cr->set_source_rgb(0.13, 0.77, 0.37);  // the report's score colour
+  cr->set_line_width(1.5);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto [x, y] = at(i);
+    i ? cr->line_to(x, y) : cr->move_to(x, y);
+  }
+  cr->stroke();
+  auto [x, y] = at(entries.size() - 1);
+  cr->arc(x, y, 2, 0, 2 * M_PI);
+  cr->fill();
+}
+
+void ChecksPanel::exportReport() {
+  if (!host_.chooseReportPath || !host_.writeText) return;
+  auto chosen = host_.chooseReportPath(editor_.active().name + " – Design report");
+  if (!chosen) return;
+  std::string path = *chosen;
+  auto endsWith = [&](std::string_view end) {
+    return path.size() >= end.size() &&
+           path.compare(path.size() - end.size(), end.size(), end) == 0;
+  };
+  if (!endsWith(".html") && !endsWith(".htm")) path += ".html";
+  // The findings of the document as it is now, not of the last pause.
+  const Tab& now = editor_.active();
+  std::vector<checks::Issue> issues = issues_;
+  if (!now.doc.sameAs(checkedDoc_) || now.id != checkedTab_) {
+    checks::CheckOptions options;
+    options.bounds = bounds_;
+    issues = checks::checkDocument(now.doc, *now.libraries, options);
+  }
+  std::string date = Glib::DateTime::create_now_local().format("%Y-%m-%d");
+  std::string page = checks::designReport(now.doc, *now.libraries, issues, now.name, date);
+  if (Status written = host_.writeText(path, page); !written) {
+    editor_.showToast("Design report not saved: " + written.error(), Toast::Kind::Error);
+    return;
+  }
+  editor_.showToast("Design report saved", Toast::Kind::Success);
 }
 
 }  // namespace vexa

@@ -84,6 +84,16 @@ std::optional<std::string> WindowDialogs::chooseSavePath(const std::string& fold
                     {design});
 }
 
+std::optional<std::string> WindowDialogs::chooseReportPath(const std::string& folder,
+                                                           const std::string& suggestedName) {
+  auto page = Gtk::FileFilter::create();
+  page->set_name("Web page");
+  page->add_pattern("*.html");
+  page->add_pattern("*.htm");
+  return runChooser(parent_, Gtk::FileChooser::Action::SAVE, "Export a design report", "Export",
+                    folder, suggestedName, {page});
+}
+
 std::optional<std::string> WindowDialogs::chooseOpenPath(const std::string& folder) {
   auto design = Gtk::FileFilter::create();
   design->set_name("Design");

@@ -17,6 +17,9 @@ class WindowDialogs final : public Dialogs {
   UnsavedAnswer askUnsaved(const std::string& question) override;
   std::optional<std::string> chooseSavePath(const std::string& folder,
                                             const std::string& suggestedName) override;
+  // The save dialog of a design report (a web page).
+  std::optional<std::string> chooseReportPath(const std::string& folder,
+                                              const std::string& suggestedName);
   // The Open dialog: one design file, starting in `folder`.
   std::optional<std::string> chooseOpenPath(const std::string& folder);
 

@@ -23,6 +23,39 @@ bool editableHasFocus(Gtk::Window& window) {
 
 }  // namespace
 
+ChecksPanelHost MainWindow::checksHost(Host& host) {
+  ChecksPanelHost out;
+  out.chooseReportPath = [this](const std::string& name) {
+    const Tab& tab = editor_.active();
+    std::string folder;
+    if (tab.filePath) folder = Glib::path_get_dirname(*tab.filePath);
+    if (folder.empty())
+      if (Reply last = host_.commands().invoke("last_dir"); last.ok())
+        folder = last.result().asString();
+    return dialogs_.chooseReportPath(folder, name);
+  };
+  out.writeText = [this](const std::string& path, const std::string& text) -> Status {
+    Reply reply =
+        host_.commands().invoke("write_text", Value::object({{"path", path}, {"content", text}}));
+    if (!reply.ok()) return fail(reply.error());
+    return done();
+  };
+  // The trends have a file of their own beside the front end's local storage,
+  // which another object owns and rewrites whole.
+  out.storage = [this]() -> LocalStorage* {
+    if (!trendStorage_) {
+      std::string folder = frontEnd_.appInfo()["appData"].asString();
+      if (folder.empty()) return nullptr;
+      trendStorage_ = std::make_unique<FileStorage>(folder + "/checks-trends.json");
+    }
+    return trendStorage_.get();
+  };
+  out.log = [&host](const std::string& line) {
+    host.commands().invoke("log_line", Value::object({{"line", line}}));
+  };
+  return out;
+}
+
 MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
     : host_(host),
       frontEnd_(frontEnd),
@@ -38,9 +71,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
           },
           &frontEnd.designCodec().files().assets()),
       properties_(frontEnd.editor()),
-      checks_(frontEnd.editor(), canvas_.scene(), canvas_, [&host](const std::string& line) {
-        host.commands().invoke("log_line", Value::object({{"line", line}}));
-      }) {
+      checks_(frontEnd.editor(), canvas_.scene(), canvas_, checksHost(host)) {
   set_name("main");
   add_css_class("vexa");
   set_default_size(1440, 920);
@@ -129,6 +160,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
   toastRevealer_.set_can_target(false);
   canvasOverlay_.set_child(canvas_);
   canvas_.setOverlay(&canvasOverlay_);
+  canvasOverlay_.add_overlay(checks_.markers());
   canvasOverlay_.add_overlay(toastRevealer_);
 
   rightSplit_.set_start_child(canvasOverlay_);

@@ -53,6 +53,9 @@ class MainWindow : public Gtk::ApplicationWindow {
   void updateActions();
   // Tells the editor whether the window can be seen (mapped, not minimised).
   void updateVisibility();
+  // What the checks panel is given: the report's dialog and file write, the
+  // trend's storage and the log.
+  ChecksPanelHost checksHost(Host& host);
 
   Host& host_;
   FrontEnd& frontEnd_;
@@ -62,6 +65,7 @@ class MainWindow : public Gtk::ApplicationWindow {
   std::uint64_t toastShown_ = 0;
   sigc::connection toastTimer_;
   std::vector<sigc::connection> visibility_;
+  std::unique_ptr<FileStorage> trendStorage_;
 
   Gtk::HeaderBar header_;
   Gtk::Label titleLabel_;

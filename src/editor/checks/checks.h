@@ -128,10 +128,22 @@ std::shared_ptr<const DesignSystem> designSystem(const Value& document, const Li
 // textColors} as GetSystem returns it.
 Value designSystemToValue(const DesignSystem& system);
 
-// SaveSystem: the document's variables with the inferred scales, fonts,
-// shadows and unbound palette colours added under the system's names
-// ("space.1", "font-size.1", "color.blue-500", …). Saved parts stay as they are.
-Value systemVariables(const DesignSystem& system, const Value& variables);
+// SaveSystem: the variables that save the inferred parts of `system`, as
+// {name: {type, value}} in the order written, ready for SetVariables. `parts`
+// chooses among "spacing", "type", "radius", "icons", "fonts", "shadows" and
+// "palette" (GetSystem's names; all when empty, unknown names choose nothing).
+// Scales are numbered from 1 in scale order ("space.1", "font-size.1",
+// "radius.1", "icon-size.1", "font.family.1", "font.weight.1", "shadow.1.y" and
+// "shadow.1.blur"); each palette cluster without a variable becomes a colour
+// variable named by `paletteVariableName`, "-2", "-3", … added when the name is
+// taken. Parts already saved are left alone, and so is a scale any of whose
+// names `variables` (the document's) already holds: nothing is overwritten.
+Value systemVariables(const DesignSystem& system, const Value& variables,
+                      const std::vector<std::string>& parts = {});
+// "color." + hue name + "-" + lightness step: "gray" below an OKLab chroma of
+// 0.04, else named by the HSL hue; the step is 1 − OKLab lightness in tenths ×
+// 1000, 100 to 900 ("#3b82f6" → "color.blue-400").
+std::string paletteVariableName(std::string_view color);
 
 // ---------------------------------------------------------------------------
 // Running the checks
@@ -180,6 +192,15 @@ Value applyFix(const Value& document, const Issue& issue);
 // screens, rounded; a layer is flagged by a non-suggestion issue whose key
 // starts with its uid. 100 when there are no layers.
 int qualityScore(const Value& screens, const std::vector<Issue>& issues);
+
+// The score trend the checks panel keeps per document under
+// trendKey(document id) = "vexa.lens.trend." + id: a list of {t: time in ms,
+// s: score}. recordScore adds a score at `timeMs`: nothing when it equals the
+// last entry's; it replaces the last entry when both fall in the same
+// five-minute bucket; at most the last 60 entries are kept. Entries that are
+// not {t, s} numbers (a damaged store) are dropped.
+std::string trendKey(std::string_view documentId);
+Value recordScore(const Value& trend, double timeMs, int score);
 
 // Keep: marks a finding as deliberate. Writes `reason` under `kind` in the
 // layer's metadata.lens.deliberate; the kind "*" silences every kind on the

@@ -90,7 +90,9 @@ TEST(TextSizeCheck, Table) {
     ASSERT_EQ(issues.size(), 1u) << c.text;
     EXPECT_EQ(issues[0].message, c.message);
     EXPECT_EQ(issues[0].fix.has_value(), c.fix);
-    if (c.fix) EXPECT_EQ(toJson(issues[0].fix->patch), R"({"fontSize":12})");
+    if (c.fix) {
+      EXPECT_EQ(toJson(issues[0].fix->patch), R"({"fontSize":12})");
+    }
   }
 }
 
