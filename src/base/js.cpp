@@ -1,5 +1,7 @@
 #include "base/js.h"
 
+#include "base/number_text.h"
+
 #include <glib.h>
 
 #include <charconv>
@@ -10,52 +12,42 @@
 namespace vexa::js {
 
 std::string numberToString(double n) {
-  if (std::isnan(n)) return "NaN";
-  if (std::isinf(n)) return n > 0 ? "Infinity" : "-Infinity";
-  if (n == 0) return "0";  // also -0
+  return numberToText(n);
+}
 
-  // Shortest round-trip digits, in scientific form "d.ddde±x".
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
-  bool negative = false;
-  if (!sci.empty() && sci[0] == '-') {
-    negative = true;
-    sci.remove_prefix(1);
-  }
-  std::size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e))
-    if (c != '.') digits.push_back(c);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
+namespace {
 
-  // ECMAScript's k (digit count) and n (position of the decimal point).
-  const int k = static_cast<int>(digits.size());
-  const int point = exponent + 1;
-  std::string out = negative ? "-" : "";
-  if (k <= point && point <= 21) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - k), '0');
-  } else if (0 < point && point <= 21) {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
-  } else if (-6 < point && point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else {
-    out += digits[0];
-    if (k > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    out += point - 1 >= 0 ? '+' : '-';
-    out += std::to_string(std::abs(point - 1));
+enum class Letters { Base, Accented, CaseSwapped };
+
+// The text decomposed, as a collation level sees it: without marks and case
+// (base letters), with marks but without case, or with marks and the case of
+// every letter swapped (so that code-unit order puts lower case first).
+std::string collationKey(std::string_view s, Letters level) {
+  gchar* nfd = g_utf8_normalize(s.data(), static_cast<gssize>(s.size()), G_NORMALIZE_NFD);
+  if (!nfd) return std::string(s);
+  std::string out;
+  for (const gchar* p = nfd; *p; p = g_utf8_next_char(p)) {
+    gunichar c = g_utf8_get_char(p);
+    if (level == Letters::Base && g_unichar_ismark(c)) continue;
+    if (level == Letters::CaseSwapped)
+      c = g_unichar_isupper(c) ? g_unichar_tolower(c) : g_unichar_toupper(c);
+    else
+      c = g_unichar_tolower(c);
+    char buf[6];
+    out.append(buf, static_cast<std::size_t>(g_unichar_to_utf8(c, buf)));
   }
+  g_free(nfd);
   return out;
+}
+
+}  // namespace
+
+int localeCompare(std::string_view a, std::string_view b) {
+  for (Letters level : {Letters::Base, Letters::Accented, Letters::CaseSwapped}) {
+    int c = collationKey(a, level).compare(collationKey(b, level));
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  return compare(a, b);
 }
 
 double round(double n) {

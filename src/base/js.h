@@ -10,7 +10,8 @@
 
 namespace vexa::js {
 
-// Number to text as Number.prototype.toString does ("1", "0.5", "1e+21", "NaN").
+// Number to text as Number.prototype.toString does ("1", "0.5", "1e+21", "NaN");
+// the same as numberToText (base/number_text.h).
 std::string numberToString(double n);
 
 // Math.round: halves round up (towards +infinity).
@@ -29,6 +30,12 @@ int compare(std::string_view a, std::string_view b);
 inline bool less(std::string_view a, std::string_view b) {
   return compare(a, b) < 0;
 }
+
+// String.prototype.localeCompare as an English-speaking browser answers it,
+// the same under every process locale: letters without case and accents
+// first, then accents, then lower case before upper case, then code units.
+// Negative, zero or positive.
+int localeCompare(std::string_view a, std::string_view b);
 
 // Count of Unicode scalar values (characters), for rules that count those.
 std::size_t scalarCount(std::string_view utf8);

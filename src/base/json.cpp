@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "base/value.h"
 
 namespace vexa {
@@ -217,13 +218,8 @@ class Parser {
       if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
       if (digits() == 0) return fail(unexpected());
     }
-    double n = 0;
-    auto res = std::from_chars(text_.data() + start, text_.data() + pos_, n);
-    if (res.ec == std::errc::result_out_of_range) {
-      // from_chars refuses overflow; JSON.parse gives ±Infinity or 0.
-      n = std::strtod(std::string(text_.substr(start, pos_ - start)).c_str(), nullptr);
-    }
-    out = n;
+    // Beyond a double's range JSON.parse gives ±Infinity or 0, as this does.
+    out = numberPrefix(text_.substr(start, pos_ - start))->value;
     return true;
   }
 

@@ -92,14 +92,8 @@ std::string uniqueUidFromSeed(std::string_view seed, std::unordered_set<std::str
 
 std::string idPrefixFor(const Value& node) {
   if (node["component"].asBool()) return "component";
-  const std::string& type = node["type"].asString();
-  static const std::pair<std::string_view, std::string_view> kPrefixes[] = {
-      {"frame", "frame"},     {"group", "group"},   {"rectangle", "rect"}, {"ellipse", "ellipse"},
-      {"polygon", "polygon"}, {"path", "path"},     {"text", "text"},      {"note", "note"},
-      {"icon", "icon"},       {"script", "script"}, {"instance", "use"},
-  };
-  for (const auto& [kind, prefix] : kPrefixes)
-    if (type == kind) return std::string(prefix);
+  if (auto kind = schema::kindOf(node["type"].asString()))
+    return std::string(schema::kindInfo(*kind).idPrefix);
   return "layer";
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/value.h"
+#include "document/schema.h"
 
 namespace vexa::detail {
 
@@ -22,7 +23,7 @@ inline bool isInstanceNode(const Value& node) {
   return typeOf(node) == "instance";
 }
 inline bool isContainerType(std::string_view type) {
-  return type == "frame" || type == "group";
+  return schema::isContainerKind(type);
 }
 
 // Same storage, or equal scalars and strings: what an edit may skip as no change.

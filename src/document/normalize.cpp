@@ -1,13 +1,18 @@
 // Normalisation: any document-shaped record (an old file, an agent's JSON)
 // becomes a document in today's shape. Nodes that are already in shape keep
-// their identity, so normalising a normal document changes nothing.
+// their identity, so normalising a normal document changes nothing. What a
+// kind carries, and the old names, are the schema's.
+#include <array>
 #include <cmath>
-#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
 #include "document/model_internal.h"
 #include "document/normalize_internal.h"
+#include "document/schema.h"
 
 namespace vexa {
 
@@ -38,6 +43,12 @@ class NodeEdit {
     erase(from);
   }
   Value result() const { return copy_ ? Value(*copy_) : node_; }
+  std::vector<std::string> keys() const {
+    std::vector<std::string> out;
+    for (const auto& [key, value] : copy_ ? *copy_ : node_.asObject())
+      if (value.isDefined()) out.push_back(key);
+    return out;
+  }
 
  private:
   Object& edit() {
@@ -48,109 +59,65 @@ class NodeEdit {
   std::optional<Object> copy_;
 };
 
-bool isOneOf(std::string_view s, std::initializer_list<std::string_view> list) {
-  for (std::string_view item : list)
-    if (s == item) return true;
-  return false;
-}
-
-const std::initializer_list<std::string_view> kFillKinds = {
-    "frame", "rectangle", "ellipse", "polygon", "path", "text", "icon"};
-const std::initializer_list<std::string_view> kStrokeKinds = {"frame",   "rectangle", "ellipse",
-                                                              "polygon", "path",      "text"};
-const std::initializer_list<std::string_view> kEffectKinds = {
-    "frame", "rectangle", "ellipse", "polygon", "path", "text", "group", "icon"};
-const std::initializer_list<std::string_view> kStrokeFields = {
-    "stroke", "strokeWidth", "strokeAlignment", "strokeDash", "strokeLinecap", "strokeLinejoin"};
-const std::initializer_list<std::string_view> kLayoutFields = {
-    "layout",       "gap",  "crossGap",     "padding", "justifyContent", "alignItems",
-    "alignContent", "wrap", "reverseStack", "columns", "rows",           "layoutIncludeStroke"};
-
-// "fill_container…" and "fit_content…" are the old words for fill and hug.
-Value renameLegacySize(const Value& size) {
-  if (!size.isString()) return size;
-  const std::string& s = size.asString();
-  if (s.rfind("fill_container", 0) == 0) return Value("fill" + s.substr(14));
-  if (s.rfind("fit_content", 0) == 0) return Value("hug" + s.substr(11));
-  return size;
-}
-
-Value renameSpaceWord(const Value& value) {
-  if (!value.isString()) return value;
-  const std::string& s = value.asString();
-  if (s == "space_between") return Value("between");
-  if (s == "space_around") return Value("around");
-  if (s == "space_evenly") return Value("evenly");
-  return value;
+// "fill_container(200)" -> "fill(200)": an old value, or a value beginning
+// with an old prefix (written with a trailing "*"), in today's words.
+std::optional<std::string> renamedValue(const schema::OldName& old, const std::string& value) {
+  std::string_view was = old.value;
+  if (was.ends_with('*')) {
+    was.remove_suffix(1);
+    if (!value.starts_with(was)) return std::nullopt;
+    return std::string(old.newValue) + value.substr(was.size());
+  }
+  if (value != was) return std::nullopt;
+  return std::string(old.newValue);
 }
 
 void renameLegacyKeys(NodeEdit& node) {
-  if (node.get("type").isString() && node.get("type").asString() == "ref")
-    node.set("type", Value("instance"));
-  node.rename("ref", "of", node.get("ref"));
-  node.rename("reusable", "component", node.get("reusable"));
-  node.rename("layoutPosition", "absolute",
-              Value(node.get("layoutPosition").isString() &&
-                    node.get("layoutPosition").asString() == "absolute"));
-  Value growth = node.get("textGrowth");
-  if (growth.isString() && growth.asString() == "fixed-width-height") growth = Value("fixed");
-  node.rename("textGrowth", "textResize", growth);
-  if (node.get("textResize").isString() &&
-      node.get("textResize").asString() == "fixed-width-height")
-    node.set("textResize", Value("fixed"));
-  node.rename("descendants", "overrides", node.get("descendants"));
-  for (const char* key : {"width", "height"})
-    if (node.has(key)) node.set(key, renameLegacySize(node.get(key)));
-  for (const char* key : {"justifyContent", "alignContent"})
-    if (node.has(key)) node.set(key, renameSpaceWord(node.get(key)));
+  for (const schema::OldName& old : schema::kOldNames) {
+    if (old.value.empty()) {
+      Value value = node.get(old.key);
+      // The old position field said "absolute" in words.
+      if (old.key == "layoutPosition")
+        value = Value(value.isString() && value.asString() == "absolute");
+      node.rename(old.key, old.newKey, value);
+      continue;
+    }
+    const Value& value = node.get(old.key);
+    if (!value.isString()) continue;
+    if (auto now = renamedValue(old, value.asString())) node.set(old.newKey, Value(*now));
+  }
 }
 
-void applyKindRules(NodeEdit& node, const std::string& type) {
-  // A kind this version does not know keeps what it has; dropping fields of a
-  // layer we cannot read would lose them for good on the next save.
-  if (!isOneOf(type, {"frame", "group", "rectangle", "ellipse", "polygon", "path", "text", "note",
-                      "icon", "script"}))
-    return;
-  if (!isOneOf(type, kFillKinds)) node.erase("fill");
-  if (!isOneOf(type, kStrokeKinds))
-    for (std::string_view key : kStrokeFields) node.erase(key);
-  if (!isOneOf(type, kEffectKinds)) node.erase("effect");
-  if (!isOneOf(type, {"rectangle", "frame", "polygon"})) node.erase("cornerRadius");
-  if (!isOneOf(type, {"frame", "script"})) node.erase("clip");
-  if (type != "frame")
-    for (std::string_view key : kLayoutFields) node.erase(key);
-  if (type == "group") {
-    node.erase("width");
-    node.erase("height");
-  }
+// The fields normalisation drops from each kind (and from groups with a
+// boolean operation), read once from the schema.
+const std::vector<std::string_view>& droppedFields(schema::Kind kind, bool booleanGroup) {
+  static const auto lists = [] {
+    std::array<std::array<std::vector<std::string_view>, 2>, schema::kKindCount> out;
+    for (const schema::KindInfo& k : schema::kKinds)
+      for (bool boolean : {false, true})
+        for (const schema::Field& f : schema::fields())
+          if (f.elsewhere == schema::Elsewhere::Dropped && !schema::carries(f, k.type, boolean))
+            out[static_cast<std::size_t>(k.kind)][boolean].push_back(f.name);
+    return out;
+  }();
+  return lists[static_cast<std::size_t>(kind)][booleanGroup];
 }
 
 bool isVariableReference(const Value& v) {
   return v.isString() && v.asString().size() > 1 && v.asString()[0] == '$';
 }
 
-void normalizeCornerRadius(NodeEdit& node) {
-  const Value& radius = node.get("cornerRadius");
-  if (!radius.isDefined()) return;
-  if (radius.isNumber() || isVariableReference(radius)) return;
-  if (radius.isArray() && radius.size() == 4) return;
-  if (radius.isArray() && radius.size() > 0) {
-    node.set("cornerRadius", radius[0]);
-    return;
+// A number, a reference, or a list of one of the lengths allowed (a
+// one-element list becomes its value; `firstOfOthers`: a list of another
+// length keeps its first value, else it is dropped).
+Value valueOrList(const Value& v, std::initializer_list<std::size_t> lengths, bool firstOfOthers) {
+  if (v.isNumber() || isVariableReference(v)) return v;
+  if (v.isArray()) {
+    for (std::size_t n : lengths)
+      if (v.size() == n) return v;
+    if (v.size() == 1 || (firstOfOthers && v.size() > 0)) return v[0];
   }
-  node.erase("cornerRadius");
-}
-
-void normalizePadding(NodeEdit& node) {
-  const Value& padding = node.get("padding");
-  if (!padding.isDefined()) return;
-  if (padding.isNumber() || isVariableReference(padding)) return;
-  if (padding.isArray() && (padding.size() == 2 || padding.size() == 4)) return;
-  if (padding.isArray() && padding.size() == 1) {
-    node.set("padding", padding[0]);
-    return;
-  }
-  node.erase("padding");
+  return Value();
 }
 
 Value normalizeLineBreaks(const Value& text) {
@@ -160,40 +127,70 @@ Value normalizeLineBreaks(const Value& text) {
   return Value(vexa::normalizeLineBreaks(s));
 }
 
-void normalizeText(NodeEdit& node) {
-  if (node.has("content")) node.set("content", normalizeLineBreaks(node.get("content")));
-  if (node.get("spans").isArray()) {
-    node.set("spans", detail::mapList(node.get("spans"), [](const Value& span) {
-               if (!span["text"].isString()) return span;
-               Value text = normalizeLineBreaks(span["text"]);
-               return text.sameAs(span["text"]) ? span : span.with("text", text);
-             }));
-  }
+Value normalizeSpans(const Value& spans) {
+  if (!spans.isArray()) return spans;
+  return detail::mapList(spans, [](const Value& span) {
+    if (!span["text"].isString()) return span;
+    Value text = normalizeLineBreaks(span["text"]);
+    return text.sameAs(span["text"]) ? span : span.with("text", text);
+  });
 }
 
-void normalizeScriptInputs(NodeEdit& node) {
-  const Value& inputs = node.get("inputs");
-  if (!inputs.isObject()) return;
+// Script inputs keep only strings, numbers and booleans.
+Value normalizeInputs(const Value& inputs) {
+  if (!inputs.isObject()) return inputs;
   bool clean = true;
   for (const auto& [key, value] : inputs.asObject()) {
     (void)key;
     clean = clean && (value.isString() || value.isNumber() || value.isBool());
   }
-  if (clean) return;
+  if (clean) return inputs;
   Object kept;
   for (const auto& [key, value] : inputs.asObject())
     if (value.isString() || value.isNumber() || value.isBool()) kept.set(key, value);
-  node.set("inputs", Value(std::move(kept)));
+  return Value(std::move(kept));
 }
 
-// An old "browser" layer is drawn as a frame.
+Value normalizeNode(const Value& input);
+Value normalizeNodeList(const Value& list);
+
+// One field's value in today's shape; undefined drops the field.
+Value normalizeField(const schema::Field& field, const Value& value) {
+  using schema::Form;
+  switch (field.form) {
+    case Form::Size:
+      return normalizeSize(value);
+    case Form::Radius:
+      return valueOrList(value, {4}, true);
+    case Form::Padding:
+      return valueOrList(value, {2, 4}, false);
+    case Form::Paints:
+      return normalizePaints(value);
+    case Form::Effects:
+      return normalizeEffects(value);
+    case Form::Slot:
+      // Anything but false or a list marks an empty slot.
+      return value.isArray() || (value.isBool() && !value.asBool()) ? value : Value(Array{});
+    case Form::Children:
+      return value.isArray() ? normalizeNodeList(value) : value;
+    default:
+      break;
+  }
+  if (field.name == "blendMode") return normalizeBlendMode(value);
+  if (field.name == "inputs") return normalizeInputs(value);
+  if (field.name == "content") return normalizeLineBreaks(value);
+  if (field.name == "spans") return normalizeSpans(value);
+  return value;
+}
+
+// An old "browser" layer is drawn as a frame: the fields no kind carries any
+// more (its own) go, and it gets the white it was drawn with.
 void convertBrowser(NodeEdit& node) {
   node.set("type", Value("frame"));
-  for (const char* key : {"url", "deviceId", "zoom", "scrollX", "scrollY"}) node.erase(key);
+  for (const schema::Field& f : schema::fields())
+    if (f.kinds.empty()) node.erase(f.name);
   if (!node.has("fill")) node.set("fill", Value("#ffffff"));
 }
-
-Value normalizeNode(const Value& node);
 
 Value normalizeNodeList(const Value& list) {
   if (!list.isArray()) return list;
@@ -219,41 +216,30 @@ Value normalizeNode(const Value& input) {
       node.set("children", normalizeNodeList(node.get("children")));
     return node.result();
   }
-  for (const char* key : {"aspectRatioLocked", "visible", "locked", "zIndex"}) node.erase(key);
+  for (std::string_view key : schema::kRemovedKeys) node.erase(key);
   if (node.get("type").isString() && node.get("type").asString() == "browser") convertBrowser(node);
   const std::string type = node.get("type").asString();
-  applyKindRules(node, type);
+  const bool booleanGroup = node.get("booleanOp").isString();
+  // A kind this version does not know keeps what it has; dropping fields of a
+  // layer we cannot read would lose them for good on the next save.
+  const std::optional<schema::Kind> kind = schema::kindOf(type);
+  if (kind)
+    for (std::string_view key : droppedFields(*kind, booleanGroup)) node.erase(key);
 
-  for (const char* key : {"width", "height"}) {
-    if (!node.has(key)) continue;
-    Value size = normalizeSize(node.get(key));
-    if (size.isDefined())
-      node.set(key, size);
+  // The members as they stand now; normalising one never adds another.
+  for (const std::string& key : node.keys()) {
+    const schema::Field* field = schema::field(key);
+    if (!field) continue;
+    // Unknown kinds have their values tidied all the same.
+    if (kind && !schema::carries(*field, type, booleanGroup) &&
+        field->form != schema::Form::Children)
+      continue;
+    Value value = normalizeField(*field, node.get(key));
+    if (value.isDefined())
+      node.set(key, std::move(value));
     else
       node.erase(key);
   }
-  normalizeCornerRadius(node);
-  normalizePadding(node);
-  for (const char* key : {"fill", "stroke"})
-    if (node.has(key)) node.set(key, normalizePaints(node.get(key)));
-  if (node.has("effect")) node.set("effect", normalizeEffects(node.get("effect")));
-  if (node.has("blendMode")) {
-    Value mode = normalizeBlendMode(node.get("blendMode"));
-    if (mode.isDefined())
-      node.set("blendMode", mode);
-    else
-      node.erase("blendMode");
-  }
-  if (type == "script") normalizeScriptInputs(node);
-  if (type == "text") normalizeText(node);
-  if (type == "note" && node.has("content"))
-    node.set("content", normalizeLineBreaks(node.get("content")));
-  if (type == "frame" && node.has("slot")) {
-    const Value& slot = node.get("slot");
-    bool keep = slot.isArray() || (slot.isBool() && !slot.asBool());
-    if (!keep) node.set("slot", Value(Array{}));
-  }
-  if (node.get("children").isArray()) node.set("children", normalizeNodeList(node.get("children")));
   return node.result();
 }
 
@@ -262,7 +248,11 @@ Value normalizeNode(const Value& input) {
 namespace detail {
 
 Value normalizeSize(const Value& size) {
-  Value s = renameLegacySize(size);
+  Value s = size;
+  if (size.isString())
+    for (const schema::OldName& old : schema::kOldNames)
+      if (old.key == "width")
+        if (auto now = renamedValue(old, size.asString())) s = Value(*now);
   if (!s.isString()) return s;  // numbers stay; other kinds are the caller's to judge
   const std::string& text = s.asString();
   if (text.size() > 1 && text[0] == '$') return s;  // a variable reference
@@ -272,23 +262,17 @@ Value normalizeSize(const Value& size) {
     if (text.rfind(word, 0) != 0 || text.size() < word.size() + 3 || text.back() != ')')
       return false;
     if (text[word.size()] != '(') return false;
-    std::string inner = text.substr(word.size() + 1, text.size() - word.size() - 2);
-    char* end = nullptr;
-    std::strtod(inner.c_str(), &end);
-    return !inner.empty() && end == inner.c_str() + inner.size();
+    std::string_view inner(text);
+    inner = inner.substr(word.size() + 1, text.size() - word.size() - 2);
+    inner.remove_prefix(std::min(inner.size(), inner.find_first_not_of(" \t\n\v\f\r")));
+    return numberFromText(inner).has_value();
   };
   if (sized("fill") || sized("hug")) return s;
   // A numeric string is a number.
-  std::string trimmed = text;
-  trimmed.erase(0, trimmed.find_first_not_of(" \t\n\r"));
-  trimmed.erase(trimmed.find_last_not_of(" \t\n\r") + 1);
-  if (!trimmed.empty()) {
-    char* end = nullptr;
-    double n = std::strtod(trimmed.c_str(), &end);
-    if (end == trimmed.c_str() + trimmed.size() && std::isfinite(n) &&
-        trimmed.find_first_of("xXnN") == std::string::npos)
-      return Value(n);
-  }
+  std::string_view trimmed(text);
+  trimmed.remove_prefix(std::min(trimmed.size(), trimmed.find_first_not_of(" \t\n\r")));
+  trimmed = trimmed.substr(0, trimmed.find_last_not_of(" \t\n\r") + 1);
+  if (auto n = numberFromText(trimmed)) return Value(*n);
   if (text.find("fill") != std::string::npos) return Value("fill");
   if (text.find("fit") != std::string::npos || text == "auto" || text == "hug") return Value("hug");
   return Value();

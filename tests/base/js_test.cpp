@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <iterator>
+#include <string>
+
 namespace vexa {
 namespace {
 
@@ -60,6 +64,26 @@ TEST(Js, TrimRemovesJavaScriptWhiteSpaceOnly) {
       {"é", "é"},
   };
   for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << c.in;
+}
+
+// Font families in document.xml are sorted this way; the order must not move
+// with the process locale, or the same document would save to other bytes.
+TEST(Js, LocaleCompareIsOneOrderUnderEveryLocale) {
+  const char* sorted[] = {"1Password", "abc",         "Abc",         "Avenir",
+                          "Écrit",     "Inter",       "inter2",      "Öffentlich",
+                          "Roboto",    "roboto mono", "Roboto Mono", "Zapf"};
+  auto check = [&] {
+    for (std::size_t i = 0; i + 1 < std::size(sorted); ++i) {
+      EXPECT_LT(localeCompare(sorted[i], sorted[i + 1]), 0) << sorted[i] << " < " << sorted[i + 1];
+      EXPECT_GT(localeCompare(sorted[i + 1], sorted[i]), 0) << sorted[i + 1] << " > " << sorted[i];
+    }
+    EXPECT_EQ(localeCompare("Inter", "Inter"), 0);
+  };
+  std::string before = std::setlocale(LC_ALL, nullptr);
+  check();
+  ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+  check();
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ const Case kNodeCases[] = {
     // Fields a kind cannot have.
     {"fill on group and note", R"j({"type":"group","fill":"#fff","effect":{"type":"blur"}})j",
      R"j({"type":"group","effect":{"type":"blur"}})j"},
+    // A boolean group is drawn from its own paints, as the file and the
+    // renderer say; dropping them would lose them on the next save.
+    {"paints on a boolean group",
+     R"j({"type":"group","booleanOp":"union","fill":"#fff","stroke":"#000","strokeWidth":2,"cornerRadius":3})j",
+     R"j({"type":"group","booleanOp":"union","fill":"#fff","stroke":"#000","strokeWidth":2})j"},
     {"note keeps its colour",
      R"j({"type":"note","fill":"#fff","color":"#FEE484","effect":{"type":"blur"}})j",
      R"j({"type":"note","color":"#FEE484"})j"},
