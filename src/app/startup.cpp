@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/number_text.h"
 #include "document/vexa_file/vexa_file.h"
 #include "editor/script/script.h"
 #include "editor/shell/front_end.h"
@@ -129,8 +130,8 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   script::RunnerOptions runnerOptions;
   runnerOptions.assets = &frontEnd.designCodec().files().assets();
   if (const char* limit = std::getenv("VEXA_SCRIPT_TIME_LIMIT")) {
-    double seconds = std::atof(limit);
-    if (seconds > 0) runnerOptions.timeLimitSeconds = seconds;
+    std::optional<double> seconds = numberFromText(limit);
+    if (seconds && *seconds > 0) runnerOptions.timeLimitSeconds = *seconds;
   }
   script::ScriptRunner scripts(frontEnd.editor(), runnerOptions);
   scripts.registerWith(frontEnd.bridgeMethods());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
 
 namespace vexa {
@@ -43,10 +44,7 @@ std::optional<double> parseNumber(const std::string& text) {
   for (char c : text)
     if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
       return std::nullopt;
-  char* end = nullptr;
-  double n = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(n)) return std::nullopt;
-  return n;
+  return numberFromText(text);
 }
 
 double round4(double v) {

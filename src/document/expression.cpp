@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
 #include "document/js_values.h"
 
@@ -232,7 +233,7 @@ class Parser {
     switch (token.kind) {
       case Token::Kind::Number:
         ++pos_;
-        return Value(std::strtod(token.value.c_str(), nullptr));
+        return Value(numberPrefix(token.value).value_or(NumberPrefix{}).value);
       case Token::Kind::String:
         ++pos_;
         return Value(token.value);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/js.h"
+#include "base/number_text.h"
 
 namespace vexa::detail {
 
@@ -66,9 +67,8 @@ double jsNumber(const std::string& text) {
   for (char c : s)
     if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
       return kNaN;
-  char* stop = nullptr;
-  double n = std::strtod(s.c_str(), &stop);
-  return stop == s.c_str() + s.size() ? n : kNaN;
+  std::optional<NumberPrefix> n = numberPrefix(s);
+  return n && n->length == s.size() ? n->value : kNaN;
 }
 
 double jsNumber(const Value& value) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/model_internal.h"
 #include "document/normalize_internal.h"
 
@@ -39,9 +40,9 @@ bool parseComponent(std::string text, bool alpha, double& out) {
   bool percent = !text.empty() && text.back() == '%';
   if (percent) text.pop_back();
   if (text.empty()) return false;
-  char* end = nullptr;
-  double n = std::strtod(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !std::isfinite(n)) return false;
+  std::optional<double> parsed = numberFromText(text);
+  if (!parsed) return false;
+  double n = *parsed;
   if (alpha) {
     n = percent ? n / 100 : n;
     out = std::clamp(n, 0.0, 1.0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
 
 namespace vexa {
@@ -72,7 +73,7 @@ std::size_t numberEnd(std::string_view text, std::size_t i, bool fraction) {
 }
 
 double toNumber(std::string_view digits) {
-  return std::strtod(std::string(digits).c_str(), nullptr);
+  return numberPrefix(digits).value_or(NumberPrefix{}).value;
 }
 
 // The words of a rule's negation, with the apostrophe kept inside words.

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
 #include "document/model_internal.h"
 
@@ -331,11 +332,7 @@ double numberFromResolved(const Value& resolved, double fallback) {
     text.erase(0, text.find_first_not_of(" \t\n\r"));
     text.erase(text.find_last_not_of(" \t\n\r") + 1);
     if (text.empty()) return fallback;
-    char* end = nullptr;
-    double n = std::strtod(text.c_str(), &end);
-    if (end == text.c_str() + text.size() && std::isfinite(n) &&
-        text.find_first_of("xXnN") == std::string::npos)
-      return n;
+    if (std::optional<double> n = numberFromText(text)) return *n;
   }
   return fallback;
 }
@@ -381,10 +378,9 @@ std::string hslToRgba(std::string_view color) {
       if (text.size() > std::strlen(unit) &&
           text.compare(text.size() - std::strlen(unit), std::string::npos, unit) == 0)
         text.resize(text.size() - std::strlen(unit));
-    char* end = nullptr;
-    double n = std::strtod(text.c_str(), &end);
-    ok = ok && !text.empty() && end == text.c_str() + text.size() && std::isfinite(n);
-    return n;
+    std::optional<double> n = numberFromText(text);
+    ok = ok && n.has_value();
+    return n.value_or(0);
   };
   bool ok = true;
   double h = number(parts[0], ok);

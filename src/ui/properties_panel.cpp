@@ -1,10 +1,11 @@
 #include "ui/properties_panel.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
+#include "document/schema.h"
 #include "editor/commands/commands.h"
 
 namespace vexa {
@@ -61,11 +62,11 @@ PropertiesPanel::PropertiesPanel(Editor& editor)
     grid->set_margin_bottom(10);
     grid->set_column_homogeneous(true);
   }
-  addField(layout_, 0, 0, "Name", "name", false, 2);
-  addField(layout_, 1, 0, "X", "x", true);
-  addField(layout_, 1, 1, "Y", "y", true);
-  addField(layout_, 2, 0, "W", "width", true);
-  addField(layout_, 2, 1, "H", "height", true);
+  addField(layout_, 0, 0, "Name", "name", 2);
+  addField(layout_, 1, 0, "X", "x");
+  addField(layout_, 1, 1, "Y", "y");
+  addField(layout_, 2, 0, "W", "width");
+  addField(layout_, 2, 1, "H", "height");
   // A frame's automatic layout, its gap and its padding.
   auto* flowLabel = Gtk::make_managed<Gtk::Label>("Flow");
   flowLabel->add_css_class("field-label");
@@ -88,20 +89,20 @@ PropertiesPanel::PropertiesPanel(Editor& editor)
                                       {"value", layouts[chosen]},
                                       {"layers", Value::array({shownUid_})}}));
   });
-  addField(layout_, 4, 0, "Gap", "gap", true);
-  addField(layout_, 4, 1, "Pad", "padding", true);
+  addField(layout_, 4, 0, "Gap", "gap");
+  addField(layout_, 4, 1, "Pad", "padding");
   fields_.append(*sectionTitle("LAYOUT"));
   fields_.append(layout_);
 
-  addField(look_, 0, 0, "Fill", "fill", false, 2);
-  addField(look_, 1, 0, "Opacity", "opacity", true);
-  addField(look_, 1, 1, "Radius", "cornerRadius", true);
+  addField(look_, 0, 0, "Fill", "fill", 2);
+  addField(look_, 1, 0, "Opacity", "opacity");
+  addField(look_, 1, 1, "Radius", "cornerRadius");
   fields_.append(*sectionTitle("APPEARANCE"));
   fields_.append(look_);
 
-  addField(text_, 0, 0, "Text", "content", false, 2);
-  addField(text_, 1, 0, "Size", "fontSize", true);
-  addField(text_, 1, 1, "Weight", "fontWeight", false);
+  addField(text_, 0, 0, "Text", "content", 2);
+  addField(text_, 1, 0, "Size", "fontSize");
+  addField(text_, 1, 1, "Weight", "fontWeight");
   textTitle_.set_text("TEXT");
   textTitle_.set_xalign(0);
   textTitle_.add_css_class("panel-title");
@@ -111,8 +112,38 @@ PropertiesPanel::PropertiesPanel(Editor& editor)
   refresh();
 }
 
+namespace {
+
+// Numbers, sizes and radii are typed as numbers; everything else as text.
+bool numericField(const std::string& key) {
+  const schema::Field* f = schema::field(key);
+  if (!f) return false;
+  switch (f->form) {
+    case schema::Form::Number:
+    case schema::Form::Integer:
+    case schema::Form::Size:
+    case schema::Form::Radius:
+    case schema::Form::Padding:  // one number typed; four sides come from the design
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What an absent field means, shown in its empty entry.
+std::string absentMeaning(const schema::Field& f) {
+  if (f.form == schema::Form::Size) return "hug";
+  Value d = schema::defaultValue(f);
+  if (d.isNumber()) return plainNumberText(d.asNumber());
+  if (d.isString()) return d.asString();
+  return "";
+}
+
+}  // namespace
+
 Gtk::Entry* PropertiesPanel::addField(Gtk::Grid& grid, int row, int column, const char* label,
-                                      const std::string& key, bool numeric, int span) {
+                                      const std::string& key, int span) {
+  const bool numeric = numericField(key);
   auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
   box->add_css_class("field");
   auto* caption = Gtk::make_managed<Gtk::Label>(label);
@@ -144,16 +175,14 @@ void PropertiesPanel::apply(const Field& field) {
   Value value;
   if (field.numeric) {
     if (text.empty()) return;
-    // Read the same way whatever the locale: a point before the decimals.
-    double n = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(n)) {
+    std::optional<double> n = numberFromText(text);
+    if (!n) {
       field.entry->set_text(shown(node[field.key]));  // not a number: put the value back
       editor_.showToast("\"" + text + "\" is not a number: " + field.key + " stays as it was.",
                         Toast::Kind::Error);
       return;
     }
-    value = n;
+    value = *n;
   } else {
     if (text == shown(node[field.key])) return;
     value = text;
@@ -219,18 +248,12 @@ void PropertiesPanel::load() {
   for (Field& field : entries_) {
     if (field.key == "gap" || field.key == "padding") field.row->set_visible(frame);
     field.entry->set_text(shown(node[field.key]));
-    // Groups take their size from their children.
-    bool sizeless = type == "group" && (field.key == "width" || field.key == "height");
-    field.entry->set_sensitive(!sizeless);
-    // What an absent field means.
-    std::string meaning;
-    if (field.key == "width" || field.key == "height")
-      meaning = "hug";
-    else if (field.key == "x" || field.key == "y")
-      meaning = "0";
-    else if (field.key == "opacity")
-      meaning = "1";
-    field.entry->set_placeholder_text(meaning);
+    const schema::Field* known = schema::field(field.key);
+    // A field the layer's kind cannot carry (a group's size, an ellipse's
+    // radius) is shown but not editable; an instance sets whatever its
+    // component's kind carries.
+    field.entry->set_sensitive(!known || type == "instance" || schema::carries(*known, node));
+    field.entry->set_placeholder_text(known ? absentMeaning(*known) : "");
   }
   loading_ = false;
 }

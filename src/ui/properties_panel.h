@@ -25,7 +25,7 @@ class PropertiesPanel : public Gtk::Box {
     Gtk::Widget* row = nullptr;
   };
   Gtk::Entry* addField(Gtk::Grid& grid, int row, int column, const char* label,
-                       const std::string& key, bool numeric, int span = 1);
+                       const std::string& key, int span = 1);
   void apply(const Field& field);
   void load();
 

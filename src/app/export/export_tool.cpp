@@ -10,6 +10,7 @@
 
 #include "base/files.h"
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/document.h"
 #include "document/layer_references.h"
 #include "document/vexa_file/vexa_file.h"
@@ -58,11 +59,7 @@ std::vector<std::string> splitList(const std::string& s) {
 }
 
 std::optional<double> parseNumber(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
-  if (!end || *end != '\0') return std::nullopt;
-  return v;
+  return numberFromText(s);
 }
 
 struct Target {

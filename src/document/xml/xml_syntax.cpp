@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/js.h"
+#include "base/number_text.h"
 
 namespace vexa::xml {
 
@@ -695,15 +696,10 @@ std::string writeXml(const Element& root, const std::string& indent) {
 
 std::string formatNumber(double n) {
   if (n == 0) return "0";
-  std::string s = js::numberToString(n);
-  if (s.find('e') == std::string::npos) return s;
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.12f", n);
-  s = buf;
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  if (s == "-0") s = "0";
-  return s;
+  // Never an exponent, and never fewer digits than read back as the same
+  // number: twelve fixed decimals would turn 5.476176738739014e-7 into
+  // 0.000000547618, and a save would change the design.
+  return plainNumberText(n);
 }
 
 }  // namespace vexa::xml

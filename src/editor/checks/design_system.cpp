@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "editor/checks/checks_internal.h"
 
 namespace vexa::checks {
@@ -196,11 +197,7 @@ Scale inferScale(const Tally<double>& tally, std::size_t limit, bool spacing) {
 // "prefix" + N: the number N, or none.
 std::optional<double> numberedSuffix(std::string_view name, std::string_view prefix) {
   if (name.substr(0, prefix.size()) != prefix || name.size() == prefix.size()) return std::nullopt;
-  std::string rest(name.substr(prefix.size()));
-  char* end = nullptr;
-  double n = std::strtod(rest.c_str(), &end);
-  if (!end || *end != '\0' || !std::isfinite(n)) return std::nullopt;
-  return n;
+  return numberFromText(name.substr(prefix.size()));
 }
 
 struct SavedEntry {

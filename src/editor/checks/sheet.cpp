@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "editor/checks/checks_internal.h"
 
 namespace vexa::checks {
@@ -63,7 +64,7 @@ struct Entry {
 double trailingNumber(const std::string& name) {
   static const std::regex trailing(R"((\d+(\.\d+)?)$)");
   std::smatch m;
-  if (std::regex_search(name, m, trailing)) return std::stod(m[1].str());
+  if (std::regex_search(name, m, trailing)) return numberFromText(m[1].str()).value_or(-1);
   return -1;
 }
 
@@ -155,10 +156,10 @@ Catalogue catalogue(const Value& document, const Libraries& libraries, const Des
       std::string rest = lower.substr(7);
       std::size_t dot = rest.rfind('.');
       if (dot == std::string::npos) continue;
-      char* end = nullptr;
       std::string levelText = rest.substr(0, dot);
-      double level = std::strtod(levelText.c_str(), &end);
-      if (levelText.empty() || *end != '\0') continue;
+      std::optional<double> parsedLevel = numberFromText(levelText);
+      if (!parsedLevel) continue;
+      double level = *parsedLevel;
       std::string part = rest.substr(dot + 1);
       if (part == "y") shadowParts[level].first = {name, value, name};
       if (part == "blur") shadowParts[level].second = {name, value, name};

@@ -1,9 +1,11 @@
 // Reading layers and printing numbers the way the checks' messages need.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "editor/checks/checks_internal.h"
 
 namespace vexa::checks::detail {
@@ -17,9 +19,11 @@ std::string fixed1(double n) {
   // toFixed takes the larger of two equally near results; printf would take the even one.
   double scaled = n * 10, whole = std::floor(scaled);
   double rounded = scaled - whole >= 0.5 ? whole + 1 : whole;
+  // to_chars, not printf: the process locale may use a decimal comma.
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.1f", rounded / 10);
-  return buffer;
+  auto written =
+      std::to_chars(buffer, buffer + sizeof buffer, rounded / 10, std::chars_format::fixed, 1);
+  return std::string(buffer, written.ptr);
 }
 
 std::string round2(double n) {
@@ -147,10 +151,7 @@ double weightOf(const Value& weight) {
   const std::string& s = weight.asString();
   if (s == "bold") return 700;
   if (s == "normal" || s.empty()) return 400;
-  char* end = nullptr;
-  double n = std::strtod(s.c_str(), &end);
-  if (!end || *end != '\0' || !std::isfinite(n)) return 400;
-  return n;
+  return numberFromText(s).value_or(400);
 }
 
 std::string labelOf(const Value& node) {

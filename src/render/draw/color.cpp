@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/number_text.h"
+
 namespace vexa::draw {
 namespace {
 
@@ -227,9 +229,9 @@ std::optional<Component> parseComponent(std::string_view s) {
   Component c;
   std::string number(s.substr(0, end));
   if (number.empty()) return std::nullopt;
-  char* stop = nullptr;
-  c.value = std::strtod(number.c_str(), &stop);
-  if (stop != number.c_str() + number.size() || !std::isfinite(c.value)) return std::nullopt;
+  std::optional<double> parsed = numberFromText(number);
+  if (!parsed) return std::nullopt;
+  c.value = *parsed;
   std::string unit(trim(s.substr(end)));
   for (char& ch : unit) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   if (!unit.empty() && unit != "%" && unit != "deg" && unit != "rad" && unit != "turn" &&

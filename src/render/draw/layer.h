@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "document/schema.h"
 #include "render/draw/color.h"
 #include "render/geometry/geometry.h"
 
@@ -135,8 +136,10 @@ struct Layer {
   Value text;  // the text block, handed to the text module as it is
   std::optional<Glyph> glyph;
   std::optional<PathShape> path;
-  int sides = 6;
-  double innerRadius = 0, startAngle = 0, sweepAngle = 360;
+  int sides = static_cast<int>(schema::numberDefault("polygonCount"));
+  double innerRadius = schema::numberDefault("innerRadius");
+  double startAngle = schema::numberDefault("startAngle");
+  double sweepAngle = schema::numberDefault("sweepAngle");
 
   // From layout: the box in the parent's box space (relative to the parent's
   // top-left corner; the canvas for roots), before this layer's own rotation,

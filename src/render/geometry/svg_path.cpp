@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "render/geometry/geometry.h"
 
 namespace vexa::geometry {
@@ -58,7 +59,7 @@ class Reader {
         i_ = mark;
       }
     }
-    out = std::strtod(std::string(s_.substr(start, i_ - start)).c_str(), nullptr);
+    out = numberPrefix(s_.substr(start, i_ - start)).value_or(NumberPrefix{}).value;
     if (!std::isfinite(out)) return false;
     skipSeparator();
     return true;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "base/js.h"
+#include "base/number_text.h"
+#include "document/schema.h"
 #include "render/geometry/geometry.h"
 #include "render/scene/build_internal.h"
 
@@ -13,9 +15,7 @@ namespace detail {
 double numberOr(const Value& v, double fallback) {
   if (v.isNumber() && std::isfinite(v.asNumber())) return v.asNumber();
   if (v.isString() && !v.asString().empty()) {
-    char* end = nullptr;
-    double n = std::strtod(v.asString().c_str(), &end);
-    if (end && *end == '\0' && std::isfinite(n)) return n;
+    if (std::optional<double> n = numberFromText(v.asString())) return *n;
   }
   return fallback;
 }
@@ -155,8 +155,8 @@ std::string layoutKind(const std::string& layout) {
 
 // Inputs every node has: position, limits, placement in its parent.
 void addPlacement(const Context& c, const Value& node, Object& out) {
-  out.set("x", numberOr(c.field(node, "x"), 0));
-  out.set("y", numberOr(c.field(node, "y"), 0));
+  out.set("x", numberOr(c.field(node, "x"), schema::numberDefault("x")));
+  out.set("y", numberOr(c.field(node, "y"), schema::numberDefault("y")));
   if (truthy(c.field(node, "absolute"), false)) out.set("abs", true);
   for (auto [from, to] : {std::pair{"minWidth", "minW"},
                           {"maxWidth", "maxW"},
@@ -182,7 +182,7 @@ void addPlacement(const Context& c, const Value& node, Object& out) {
 
 void addFrameLayout(const Context& c, const Value& node, Object& out) {
   out.set("layout", layoutKind(textOf(c.field(node, "layout"))));
-  out.set("gap", numberOr(c.field(node, "gap"), 0));
+  out.set("gap", numberOr(c.field(node, "gap"), schema::numberDefault("gap")));
   out.set("pad", padding(c, node["padding"]));
   std::string justify = textOf(c.field(node, "justifyContent"));
   out.set("justify", justify.empty() ? "start" : justify);
@@ -200,15 +200,17 @@ void addFrameLayout(const Context& c, const Value& node, Object& out) {
 }
 
 void addCommon(const Context& c, const Value& node, Object& out) {
-  double opacity = std::clamp(numberOr(c.field(node, "opacity"), 1), 0.0, 1.0);
+  double opacity =
+      std::clamp(numberOr(c.field(node, "opacity"), schema::numberDefault("opacity")), 0.0, 1.0);
   if (opacity != 1) out.set("opacity", opacity);
-  double rotation = numberOr(c.field(node, "rotation"), 0);
+  double rotation = numberOr(c.field(node, "rotation"), schema::numberDefault("rotation"));
   if (rotation != 0) out.set("rotation", rotation);
   if (truthy(c.field(node, "flipX"), false)) out.set("flipX", true);
   if (truthy(c.field(node, "flipY"), false)) out.set("flipY", true);
   std::string blend = textOf(c.field(node, "blendMode"));
   if (!blend.empty() && blend != "normal") out.set("blend", blend);
-  double smoothing = numberOr(c.field(node, "cornerSmoothing"), 0);
+  double smoothing =
+      numberOr(c.field(node, "cornerSmoothing"), schema::numberDefault("cornerSmoothing"));
   if (smoothing > 0) out.set("cornerSmoothing", smoothing);
   if (truthy(c.field(node, "mask"), false)) {
     out.set("mask", true);
@@ -312,13 +314,15 @@ class Builder {
     if (type == "ellipse") {
       Value inner = c.field(node, "innerRadius"), start = c.field(node, "startAngle"),
             sweep = c.field(node, "sweepAngle");
-      out.set("innerRadius", std::clamp(numberOr(inner, 0), 0.0, 1.0));
-      out.set("startAngle", numberOr(start, 0));
-      out.set("sweepAngle", numberOr(sweep, 360));
+      out.set("innerRadius",
+              std::clamp(numberOr(inner, schema::numberDefault("innerRadius")), 0.0, 1.0));
+      out.set("startAngle", numberOr(start, schema::numberDefault("startAngle")));
+      out.set("sweepAngle", numberOr(sweep, schema::numberDefault("sweepAngle")));
       return shape(c, node, std::move(out), "ellipse");
     }
     if (type == "polygon") {
-      out.set("sides", std::max(3.0, std::round(numberOr(c.field(node, "polygonCount"), 6))));
+      out.set("sides", std::max(3.0, std::round(numberOr(c.field(node, "polygonCount"),
+                                                         schema::numberDefault("polygonCount")))));
       return shape(c, node, std::move(out), "polygon");
     }
     if (type == "path") return path(c, node, std::move(out));
@@ -456,8 +460,9 @@ class Builder {
     Value color = c.field(node, "color");
     out.set("fills", Value::array({Value::object(
                          {{"type", "solid"},
-                          {"color", color.isString() && !color.asString().empty() ? color.asString()
-                                                                                  : "#FEE484"}})}));
+                          {"color", color.isString() && !color.asString().empty()
+                                        ? color.asString()
+                                        : std::string(schema::textDefault("color"))}})}));
     out.set("strokes", Value(Array{}));
     out.set("radius", Value::array({2, 2, 2, 2}));
     out.set("shadows", Value::array({Value::object({{"x", 0},
@@ -493,9 +498,9 @@ class Builder {
         break;
       }
     std::string library = textOf(c.field(node, "library"));
-    if (library.empty()) library = "lucide";
+    if (library.empty()) library = schema::textDefault("library");
     std::string name = textOf(c.field(node, "icon"));
-    if (name.empty()) name = "square";
+    if (name.empty()) name = schema::textDefault("icon");
     Value weightV = c.field(node, "weight");
     std::optional<double> weight;
     if (isNumeric(weightV)) weight = numberOr(weightV, 400);

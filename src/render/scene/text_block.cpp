@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/js.h"
+#include "base/number_text.h"
+#include "document/schema.h"
 #include "render/scene/build_internal.h"
 
 namespace vexa::scene::detail {
@@ -42,9 +44,7 @@ std::string weightText(const Value& w) {
   std::string s = w.asString();
   if (s.empty() || s == "normal" || s == "regular") return "400";
   if (s == "bold") return "700";
-  char* end = nullptr;
-  double n = std::strtod(s.c_str(), &end);
-  if (end && *end == '\0' && std::isfinite(n)) return js::numberToString(n);
+  if (std::optional<double> n = numberFromText(s)) return js::numberToString(*n);
   return "400";
 }
 
@@ -75,14 +75,15 @@ Value textBlock(const Context& c, const Value& node) {
   Value style = c.field(node, "fontStyle"), weight = c.field(node, "fontWeight");
   t.set("font", fontText(style, weight));
   std::string family = textOf(c.field(node, "fontFamily"));
-  if (family.empty()) family = "Inter";
+  if (family.empty()) family = schema::textDefault("fontFamily");
   t.set("family", family);
   c.root->families.insert(family);
-  double size = numberOr(c.field(node, "fontSize"), 14);
-  t.set("size", size > 0 ? size : 14);
+  double size = numberOr(c.field(node, "fontSize"), schema::numberDefault("fontSize"));
+  t.set("size", size > 0 ? size : schema::numberDefault("fontSize"));
   Value lh = c.field(node, "lineHeight");
   if (isNumeric(lh) && numberOr(lh, 0) > 0) t.set("lineHeight", numberOr(lh, 0));
-  t.set("letterSpacing", numberOr(c.field(node, "letterSpacing"), 0));
+  t.set("letterSpacing",
+        numberOr(c.field(node, "letterSpacing"), schema::numberDefault("letterSpacing")));
   std::string align = textOf(c.field(node, "textAlign"));
   t.set("align", align == "center" || align == "right" || align == "justify" ? align : "left");
   std::string valign = textOf(c.field(node, "textAlignVertical"));
@@ -96,7 +97,8 @@ Value textBlock(const Context& c, const Value& node) {
     t.set("maxLines", std::floor(maxLines));
     t.set("ellipsis", truthy(c.field(node, "truncate"), false));
   }
-  double ps = numberOr(c.field(node, "paragraphSpacing"), 0);
+  double ps =
+      numberOr(c.field(node, "paragraphSpacing"), schema::numberDefault("paragraphSpacing"));
   if (ps > 0) t.set("paragraphSpacing", ps);
   Value features = tagList(c, node["fontFeatures"]);
   if (!features.asArray().empty()) t.set("features", features);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/number_text.h"
 #include "render/text/text_internal.h"
 
 namespace vexa::text {
@@ -262,9 +263,10 @@ bool parseColor(std::string_view t, Rgba& out) {
   while (*p) {
     while (*p == ' ') p++;
     if (!*p) break;
-    char* end = nullptr;
-    double v = std::strtod(p, &end);
-    if (end == p) return false;
+    std::optional<NumberPrefix> number = numberPrefix(p);
+    if (!number) return false;
+    double v = number->value;
+    const char* end = p + number->length;
     bool pc = *end == '%';
     if (pc) end++;
     values.push_back(v);

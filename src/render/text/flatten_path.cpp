@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/number_text.h"
 #include "render/text/text_internal.h"
 
 namespace vexa::text::detail {
@@ -31,11 +32,10 @@ class Reader {
   bool number(double& out) {
     skipSeparators();
     if (i_ >= d_.size()) return false;
-    std::string rest(d_.substr(i_, std::min<size_t>(64, d_.size() - i_)));
-    char* end = nullptr;
-    out = std::strtod(rest.c_str(), &end);
-    if (end == rest.c_str() || !std::isfinite(out)) return false;
-    i_ += static_cast<size_t>(end - rest.c_str());
+    std::optional<NumberPrefix> number = numberPrefix(d_.substr(i_));
+    if (!number || !std::isfinite(number->value)) return false;
+    out = number->value;
+    i_ += number->length;
     return true;
   }
   // Arc flags may be written without separators ("a1 1 0 0110 10").

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "render/text/text.h"
 
 namespace vexa::text {
@@ -35,10 +36,8 @@ void parseFont(const std::string& font, std::optional<int>& weight, std::optiona
     } else if (w == "normal" || w == "regular") {
       if (!italic) italic = false;
     } else {
-      char* end = nullptr;
-      double n = std::strtod(w.c_str(), &end);
-      if (end && *end == 0 && std::isfinite(n))
-        weight = std::clamp(static_cast<int>(std::lround(n)), 1, 1000);
+      if (std::optional<double> n = numberFromText(w))
+        weight = std::clamp(static_cast<int>(std::lround(*n)), 1, 1000);
     }
     word.clear();
   };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/number_text.h"
+
 namespace vexa::xml {
 namespace {
 
@@ -163,12 +165,17 @@ TEST(XmlSyntax, NumbersInShortestFormWithoutExponents) {
       {1e-7, "0.0000001"},
       {-1e-7, "-0.0000001"},
       {1.5e-10, "0.00000000015"},
-      {1e-13, "0"},
-      {-1e-13, "0"},
+      // Beyond twelve decimals the digits still read back as the same number.
+      {1e-13, "0.0000000000001"},
+      {-1e-13, "-0.0000000000001"},
+      {5.476176738739014e-7, "0.0000005476176738739014"},
       {1e21, "1000000000000000000000"},
       {123456.789, "123456.789"},
   };
-  for (const auto& c : cases) EXPECT_EQ(formatNumber(c.n), c.text) << c.n;
+  for (const auto& c : cases) {
+    EXPECT_EQ(formatNumber(c.n), c.text) << c.n;
+    EXPECT_EQ(numberFromText(c.text), c.n == 0 ? 0.0 : c.n) << c.text;
+  }
 }
 
 TEST(XmlSyntax, DeepNestingIsRefused) {
