@@ -1,107 +1,157 @@
 // The attribute vocabulary of node elements, shared by the writer and the
-// reader so that the two directions cannot drift apart.
+// reader so that the two directions cannot drift apart. Which kinds carry a
+// field, and whether it is a number, a boolean or a text, is the node schema's
+// to say; this file only names the attributes.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
+
+#include "document/schema.h"
 
 namespace vexa::xml::detail {
 
-enum KindBit : std::uint32_t {
-  kFrame = 1u << 0,
-  kGroup = 1u << 1,
-  kRect = 1u << 2,
-  kEllipse = 1u << 3,
-  kPolygon = 1u << 4,
-  kPath = 1u << 5,
-  kText = 1u << 6,
-  kNote = 1u << 7,
-  kIcon = 1u << 8,
-  kScript = 1u << 9,
-  kBoolean = 1u << 10,  // a group with a boolean operation
-  kAll = 0xffffffffu,
-};
-inline constexpr std::uint32_t kSized = kAll & ~(kGroup | kBoolean);
-inline constexpr std::uint32_t kStrokeCaps =
-    kFrame | kRect | kEllipse | kPolygon | kPath | kText | kIcon;
-inline constexpr std::uint32_t kPainted = kStrokeCaps | kBoolean;
+// The kind whose attributes an element is read or written with: the node's own
+// kind, or for `Use` and override elements the target's. A kind this version
+// does not know is treated as a frame, whose table is the widest.
+struct TableKind {
+  schema::Kind kind = schema::Kind::Frame;
+  bool booleanGroup = false;  // a group with a boolean operation
 
-std::uint32_t kindBit(std::string_view type, bool booleanGroup);
+  static TableKind of(std::string_view type, bool booleanGroup) {
+    return {schema::kindOf(type).value_or(schema::Kind::Frame), booleanGroup && type == "group"};
+  }
+  bool is(schema::Kind k) const { return kind == k; }
+  bool carries(const schema::Field& field) const {
+    if (kind == schema::Kind::Group && booleanGroup && field.kinds.containsBooleanGroups())
+      return true;
+    return field.kinds.contains(kind);
+  }
+  bool carries(std::string_view field) const {
+    const schema::Field* f = schema::field(field);
+    return f && carries(*f);
+  }
+  // Fills, strokes and effects, written as attributes or paint elements.
+  bool painted() const { return carries("fill"); }
+  // Its own width and height (a group is the bounds of its children).
+  bool sized() const { return carries("width"); }
+};
 
 enum class ValueType : std::uint8_t { Number, Bool, String };
+
+constexpr ValueType valueTypeOf(schema::Form form) {
+  switch (form) {
+    case schema::Form::Number:
+    case schema::Form::Integer:
+      return ValueType::Number;
+    case schema::Form::Boolean:
+    case schema::Form::Flag:
+      return ValueType::Bool;
+    default:
+      return ValueType::String;
+  }
+}
 
 // A model field written as one attribute of the same meaning.
 struct SimpleField {
   std::string_view field;
   std::string_view attribute;
-  ValueType type;
-  std::uint32_t kinds;
   std::string_view omitted;  // the default left out outside overrides ("" for none)
 };
 
 inline constexpr SimpleField kSimpleFields[] = {
-    {"context", "context", ValueType::String, kAll, ""},
-    {"opacity", "opacity", ValueType::Number, kAll, "1"},
-    {"enabled", "visible", ValueType::Bool, kAll, "true"},
-    {"flipX", "flip-x", ValueType::Bool, kAll, "false"},
-    {"flipY", "flip-y", ValueType::Bool, kAll, "false"},
-    {"justifySelf", "justify-self", ValueType::String, kAll, ""},
-    {"cornerSmoothing", "radius-smooth", ValueType::Number, kAll, ""},
-    {"absolute", "absolute", ValueType::Bool, kAll, "false"},
-    {"alignSelf", "align-self", ValueType::String, kAll, "auto"},
-    {"grow", "grow", ValueType::Number, kAll, "1"},
-    {"col", "col", ValueType::Number, kAll, ""},
-    {"colSpan", "col-span", ValueType::Number, kAll, ""},
-    {"row", "row", ValueType::Number, kAll, ""},
-    {"rowSpan", "row-span", ValueType::Number, kAll, ""},
-    {"maxWidth", "max-w", ValueType::Number, kSized, ""},
-    {"maxHeight", "max-h", ValueType::Number, kSized, ""},
+    {"context", "context", ""},
+    {"opacity", "opacity", "1"},
+    {"enabled", "visible", "true"},
+    {"flipX", "flip-x", "false"},
+    {"flipY", "flip-y", "false"},
+    {"justifySelf", "justify-self", ""},
+    {"cornerSmoothing", "radius-smooth", ""},
+    {"absolute", "absolute", "false"},
+    {"alignSelf", "align-self", "auto"},
+    {"grow", "grow", "1"},
+    {"col", "col", ""},
+    {"colSpan", "col-span", ""},
+    {"row", "row", ""},
+    {"rowSpan", "row-span", ""},
+    {"maxWidth", "max-w", ""},
+    {"maxHeight", "max-h", ""},
     // frame
-    {"justifyContent", "justify", ValueType::String, kFrame, ""},
-    {"alignItems", "align", ValueType::String, kFrame, ""},
-    {"wrap", "wrap", ValueType::Bool, kFrame, "false"},
-    {"alignContent", "align-content", ValueType::String, kFrame, ""},
-    {"reverseStack", "reverse", ValueType::Bool, kFrame, ""},
-    {"clip", "clip", ValueType::Bool, kFrame | kScript, "false"},
-    {"layoutIncludeStroke", "stroke-in-layout", ValueType::Bool, kFrame, "false"},
-    {"placeholder", "placeholder", ValueType::Bool, kFrame, "false"},
-    {"section", "section", ValueType::Bool, kFrame, ""},
-    {"slice", "slice", ValueType::Bool, kFrame, ""},
+    {"justifyContent", "justify", ""},
+    {"alignItems", "align", ""},
+    {"wrap", "wrap", "false"},
+    {"alignContent", "align-content", ""},
+    {"reverseStack", "reverse", ""},
+    {"clip", "clip", "false"},
+    {"layoutIncludeStroke", "stroke-in-layout", "false"},
+    {"placeholder", "placeholder", "false"},
+    {"section", "section", ""},
+    {"slice", "slice", ""},
     // text
-    {"fontFamily", "font", ValueType::String, kText, ""},
-    {"fontSize", "font-size", ValueType::Number, kText, ""},
-    {"letterSpacing", "tracking", ValueType::Number, kText, "0"},
-    {"lineHeight", "line", ValueType::Number, kText, ""},
-    {"textAlign", "text-align", ValueType::String, kText, ""},
-    {"textAlignVertical", "v-align", ValueType::String, kText, ""},
-    {"underline", "underline", ValueType::Bool, kText, "false"},
-    {"strikethrough", "strike", ValueType::Bool, kText, "false"},
-    {"href", "href", ValueType::String, kText, ""},
-    {"maxLines", "max-lines", ValueType::Number, kText, ""},
-    {"truncate", "truncate", ValueType::Bool, kText, ""},
-    {"paragraphSpacing", "paragraph-spacing", ValueType::Number, kText, ""},
-    {"listStyle", "list", ValueType::String, kText, ""},
-    {"textCase", "case", ValueType::String, kText, ""},
-    {"textWrap", "text-wrap", ValueType::String, kText, ""},
-    {"leadingTrim", "leading-trim", ValueType::String, kText, ""},
-    {"hangingPunctuation", "hanging-punctuation", ValueType::Bool, kText, ""},
+    {"fontFamily", "font", ""},
+    {"fontSize", "font-size", ""},
+    {"letterSpacing", "tracking", "0"},
+    {"lineHeight", "line", ""},
+    {"textAlign", "text-align", ""},
+    {"textAlignVertical", "v-align", ""},
+    {"underline", "underline", "false"},
+    {"strikethrough", "strike", "false"},
+    {"href", "href", ""},
+    {"maxLines", "max-lines", ""},
+    {"truncate", "truncate", ""},
+    {"paragraphSpacing", "paragraph-spacing", ""},
+    {"listStyle", "list", ""},
+    {"textCase", "case", ""},
+    {"textWrap", "text-wrap", ""},
+    {"leadingTrim", "leading-trim", ""},
+    {"hangingPunctuation", "hanging-punctuation", ""},
     // shapes
-    {"innerRadius", "inner", ValueType::Number, kEllipse, ""},
-    {"startAngle", "start", ValueType::Number, kEllipse, ""},
-    {"sweepAngle", "sweep", ValueType::Number, kEllipse, ""},
-    {"polygonCount", "sides", ValueType::Number, kPolygon, ""},
-    {"geometry", "d", ValueType::String, kPath, ""},
-    {"fillRule", "fill-rule", ValueType::String, kPath, ""},
-    {"markerStart", "marker-start", ValueType::String, kPath, ""},
-    {"markerEnd", "marker-end", ValueType::String, kPath, ""},
-    {"library", "set", ValueType::String, kIcon, ""},
-    {"icon", "icon", ValueType::String, kIcon, ""},
-    {"weight", "weight", ValueType::Number, kIcon, ""},
-    {"color", "color", ValueType::String, kNote, ""},
-    {"scriptUri", "src", ValueType::String, kScript, ""},
-    {"strokeLinecap", "cap", ValueType::String, kStrokeCaps, ""},
-    {"strokeLinejoin", "join", ValueType::String, kStrokeCaps, ""},
-    {"booleanOp", "op", ValueType::String, kBoolean, ""},
+    {"innerRadius", "inner", ""},
+    {"startAngle", "start", ""},
+    {"sweepAngle", "sweep", ""},
+    {"polygonCount", "sides", ""},
+    {"geometry", "d", ""},
+    {"fillRule", "fill-rule", ""},
+    {"markerStart", "marker-start", ""},
+    {"markerEnd", "marker-end", ""},
+    {"library", "set", ""},
+    {"icon", "icon", ""},
+    {"weight", "weight", ""},
+    {"color", "color", ""},
+    {"scriptUri", "src", ""},
+    {"strokeLinecap", "cap", ""},
+    {"strokeLinejoin", "join", ""},
+    {"booleanOp", "op", ""},
 };
+
+// Every attribute names a schema field, and a default the file leaves out is
+// the schema's default for it: the file cannot disagree with the model.
+consteval bool simpleFieldsAgreeWithSchema() {
+  for (const SimpleField& f : kSimpleFields) {
+    const schema::Field* field = schema::findField(f.field);
+    if (!field) return false;
+    if (f.omitted.empty()) continue;
+    const schema::Default& d = field->byDefault;
+    switch (d.type) {
+      case schema::Default::Type::Boolean:
+        if (f.omitted != (d.boolean ? "true" : "false")) return false;
+        break;
+      case schema::Default::Type::Number:
+        if (f.omitted.size() != 1 || f.omitted[0] - '0' != d.number) return false;
+        break;
+      case schema::Default::Type::Text:
+        if (f.omitted != d.text) return false;
+        break;
+      case schema::Default::Type::None:
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(simpleFieldsAgreeWithSchema());
+
+// The schema's entry of a simple field.
+inline const schema::Field& schemaField(const SimpleField& f) {
+  return *schema::field(f.field);
+}
 
 }  // namespace vexa::xml::detail

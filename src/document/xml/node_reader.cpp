@@ -84,7 +84,7 @@ class NodeReader {
             ScopeEntry{node_.get("uid").asString(), of ? *of : std::string(), kind_};
       }
     }
-    bit_ = kindBit(tableKind, boolean_);
+    table_ = TableKind::of(tableKind, boolean_);
     override_ = place_.override || kind_ == "instance";
 
     simpleFields();
@@ -94,10 +94,10 @@ class NodeReader {
     mask();
     transform3d();
     if (const std::string* b = e_.attribute("blend")) node_.set("blendMode", blendFromFile(*b));
-    if (bit_ & kFrame) frameFields();
-    if (bit_ & kText) textFields();
-    if (bit_ & kPath) viewBox();
-    if (bit_ & kPainted) paintAttributes();
+    if (table_.is(schema::Kind::Frame)) frameFields();
+    if (table_.is(schema::Kind::Text)) textFields();
+    if (table_.is(schema::Kind::Path)) viewBox();
+    if (table_.painted()) paintAttributes();
 
     Array children, fills, strokes, effects, theme;
     Array columns, rows, grids, guides;
@@ -166,13 +166,18 @@ class NodeReader {
     if (!grids.empty()) node_.set("layoutGrids", Value(std::move(grids)));
     if (!guides.empty()) node_.set("guides", Value(std::move(guides)));
     if (!fills.empty()) node_.set("fill", fills.size() == 1 ? fills[0] : Value(std::move(fills)));
-    if (!strokes.empty())
+    // Asked before the list is moved into the node.
+    const bool strokeElements = !strokes.empty();
+    if (strokeElements)
       node_.set("stroke", strokes.size() == 1 ? strokes[0] : Value(std::move(strokes)));
     if (!effects.empty())
       node_.set("effect", effects.size() == 1 ? effects[0] : Value(std::move(effects)));
-    if (!strokes.empty()) strokeAlignment(true);
+    if (strokeElements) strokeAlignment(true);
     if (!theme_.empty()) node_.set("theme", Value(std::move(theme_)));
-    if (kind_ == "frame" || kind_ == "group") node_.set("children", Value(std::move(children)));
+    // An override element changes the fields it names: an empty list here
+    // would wipe the target's children when the change is merged over it.
+    if ((kind_ == "frame" || kind_ == "group") && (!place_.override || !children.empty()))
+      node_.set("children", Value(std::move(children)));
     if (kind_ == "text" || kind_ == "note") textBody(body, hasBody);
 
     Value metadata = readMetadata(e_, ctx_);
@@ -205,10 +210,10 @@ class NodeReader {
 
   void simpleFields() {
     for (const auto& f : kSimpleFields) {
-      if (!(f.kinds & bit_)) continue;
+      if (!table_.carries(schemaField(f))) continue;
       const std::string* text = e_.attribute(f.attribute);
       if (!text) continue;
-      switch (f.type) {
+      switch (valueTypeOf(schemaField(f).form)) {
         case ValueType::Number:
           node_.set(f.field, readNumber(*text, refs_));
           break;
@@ -232,10 +237,10 @@ class NodeReader {
   }
 
   void sizes() {
-    if (!(bit_ & kSized)) return;
+    if (!table_.sized()) return;
     const std::string* w = e_.attribute("w");
     const std::string* h = e_.attribute("h");
-    if (bit_ & kText) {
+    if (table_.is(schema::Kind::Text)) {
       if (w) {
         node_.set("textResize", h ? "fixed" : "fixed-width");
         if (*w != "hug") node_.set("width", sizeValue(*w));
@@ -348,6 +353,15 @@ class NodeReader {
     return Value(std::move(list));
   }
 
+  // One value or four. Files written before radii kept their four values
+  // shortened them like padding, to "a b" for [a, b, a, b]: read that back as
+  // the four values it stood for.
+  Value radiusValue(const std::string& text) {
+    Value v = oneOrList(text);
+    if (v.isArray() && v.size() == 2) return Value::array({v[0], v[1], v[0], v[1]});
+    return v;
+  }
+
   void textFields() {
     if (const std::string* w = e_.attribute("weight"))
       node_.set("fontWeight", readString(*w, refs_));
@@ -416,7 +430,7 @@ class NodeReader {
         for (const auto& piece : splitSpaces(*d)) dash.push_back(parseNumber(piece).value_or(0));
       node_.set("strokeDash", Value(std::move(dash)));
     }
-    if (const std::string* r = e_.attribute("radius")) node_.set("cornerRadius", oneOrList(*r));
+    if (const std::string* r = e_.attribute("radius")) node_.set("cornerRadius", radiusValue(*r));
     if (const std::string* fx = e_.attribute("effects"); fx && *fx == "none")
       node_.set("effect", Value(Array{}));
   }
@@ -508,6 +522,8 @@ class NodeReader {
       Array list;
       std::string content;
       for (const Element* c : body) {
+        // The syntax layer gives a body without text one empty text child.
+        if (c->isText() && c->text.empty()) continue;
         Value s = c->isText() ? Value::object({{"text", c->text}}) : span(*c);
         content += s["text"].asString();
         list.push_back(s);
@@ -529,7 +545,7 @@ class NodeReader {
   Object node_;
   Object theme_;
   std::string kind_;
-  std::uint32_t bit_ = 0;
+  TableKind table_;
   bool boolean_ = false;
   bool override_ = false;
 };

@@ -1,26 +1,13 @@
 // Model node -> node element.
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "document/xml/node_fields.h"
 #include "document/xml/overrides_xml.h"
 #include "document/xml/writer_internal.h"
 
 namespace vexa::xml::detail {
-
-std::uint32_t kindBit(std::string_view type, bool booleanGroup) {
-  if (type == "frame") return kFrame;
-  if (type == "group") return booleanGroup ? kBoolean : kGroup;
-  if (type == "rectangle") return kRect;
-  if (type == "ellipse") return kEllipse;
-  if (type == "polygon") return kPolygon;
-  if (type == "path") return kPath;
-  if (type == "text") return kText;
-  if (type == "note") return kNote;
-  if (type == "icon") return kIcon;
-  if (type == "script") return kScript;
-  return kFrame;
-}
 
 std::string WriteContext::wellFormedUid(std::string_view uid) const {
   return uidFromSeed(uid);
@@ -101,7 +88,7 @@ class NodeWriter {
       if (const Value* c = ctx.componentOf(node)) tableType = (*c)["type"].asString();
     }
     tableType_ = tableType;
-    bit_ = kindBit(tableType, boolean_ || (type_ == "instance" && tableType == "group"));
+    table_ = TableKind::of(tableType, boolean_ || (type_ == "instance" && tableType == "group"));
   }
 
   Element run() {
@@ -144,21 +131,21 @@ class NodeWriter {
     mask();
     transform3d();
     blend();
-    if (bit_ & kFrame) frameFields();
-    if (bit_ & kText) textFields();
-    if (bit_ & kPath) viewBox();
-    if (bit_ & kPainted) paintFields();
+    if (table_.is(schema::Kind::Frame)) frameFields();
+    if (table_.is(schema::Kind::Text)) textFields();
+    if (table_.is(schema::Kind::Path)) viewBox();
+    if (table_.painted()) paintFields();
 
     std::vector<Element> theme, grid, space, fills, strokes, effects, textPath, meta, overrides;
     themeElements(theme);
-    if (bit_ & kFrame) gridElements(grid);
+    if (table_.is(schema::Kind::Frame)) gridElements(grid);
     scene3d(space);
-    if (bit_ & kPainted) {
+    if (table_.painted()) {
       paintElements("fill", "Fill", fills);
       paintElements("stroke", "Stroke", strokes);
       effectElements(effects);
     }
-    if (bit_ & kText) textPathElement(textPath);
+    if (table_.is(schema::Kind::Text)) textPathElement(textPath);
     if (node_["metadata"].isDefined()) {
       Value left = writeMetadata(node_, e_, meta, ctx_, !place_.nested);
       if (left.isDefined())
@@ -184,7 +171,7 @@ class NodeWriter {
       rest_.erase("children");
     }
     std::vector<Element> body;
-    if (bit_ & (kText | kNote)) textBody(body);
+    if (table_.is(schema::Kind::Text) || table_.is(schema::Kind::Note)) textBody(body);
 
     for (auto* group :
          {&theme, &grid, &space, &fills, &strokes, &effects, &textPath, &meta, &overrides})
@@ -207,11 +194,11 @@ class NodeWriter {
 
   void simpleFields() {
     for (const auto& f : kSimpleFields) {
-      if (!(f.kinds & bit_)) continue;
+      if (!table_.carries(schemaField(f))) continue;
       const Value& v = node_[f.field];
       if (v.isUndefined()) continue;
       std::optional<std::string> text;
-      switch (f.type) {
+      switch (valueTypeOf(schemaField(f).form)) {
         case ValueType::Number:
           text = writeNumber(v, ctx_.refs);
           break;
@@ -287,7 +274,11 @@ class NodeWriter {
     const std::string& s = v.asString();
     const bool absolute = node_["absolute"].asBool();
     if (s == "fill" || (s.starts_with("fill(") && s.ends_with(")"))) {
-      if (place_.inAutoLayout && !absolute) return std::string("fill");
+      if (place_.inAutoLayout && !absolute) {
+        // The stack's "fill" says nothing of fill(N)'s N: that stays as data.
+        sizeKeptAsData_ = s != "fill";
+        return std::string("fill");
+      }
       std::optional<double> n;
       if (s != "fill") n = parseNumber(s.substr(5, s.size() - 6));
       // A main's fill lives on its Main, the N in its component file.
@@ -308,9 +299,9 @@ class NodeWriter {
   }
 
   void sizes() {
-    if (!(bit_ & kSized)) return;
+    if (!table_.sized()) return;
     std::string minW, minH;
-    if (bit_ & kText) {
+    if (table_.is(schema::Kind::Text)) {
       textSizes(minW, minH);
     } else {
       for (auto [key, attr, minimum] :
@@ -328,7 +319,7 @@ class NodeWriter {
         }
         auto text = sizeText(v, attr, minimum);
         if (!text) continue;
-        rest_.erase(key);
+        if (!std::exchange(sizeKeptAsData_, false)) rest_.erase(key);
         if (text->empty()) continue;
         // Hugging is what an absent size means; only overrides say it aloud.
         if (*text == "hug" && !keepDefaults()) continue;
@@ -357,7 +348,9 @@ class NodeWriter {
     };
     std::string mode = node_["textResize"].asString();
     if (node_["textResize"].isDefined() && !node_["textResize"].isString()) return;
-    if (mode.empty()) mode = isSet(width) ? (isSet(height) ? "fixed" : "fixed-width") : "auto";
+    // An absent mode is auto, as the canvas draws it: the box hugs the text
+    // whatever width it holds (that width stays as data).
+    if (mode.empty()) mode = "auto";
     if (mode != "auto" && mode != "fixed-width" && mode != "fixed") return;  // kept as data
     rest_.erase("textResize");
     if (mode == "auto") return;  // widths and heights, if any, stay as data
@@ -371,7 +364,7 @@ class NodeWriter {
       auto text = sizeText(v, attr, minimum);
       if (!text || text->empty()) return;
       e_.set(attr, *text);
-      rest_.erase(key);
+      if (!std::exchange(sizeKeptAsData_, false)) rest_.erase(key);
     };
     write(width, "width", "w", &minW);
     if (mode == "fixed") write(height, "height", "h", &minH);
@@ -492,10 +485,10 @@ class NodeWriter {
       if (!text) return std::nullopt;
       parts.push_back(*text);
     }
-    if (parts.size() == 4 && parts[0] == parts[1] && parts[1] == parts[2] && parts[2] == parts[3] &&
-        !allowTwo)
-      return parts[0];
-    return shortenFour(parts);
+    if (allowTwo) return shortenFour(parts);
+    // A radius has no two-value form: four values, or one when all four agree.
+    if (parts[0] == parts[1] && parts[1] == parts[2] && parts[2] == parts[3]) return parts[0];
+    return parts[0] + " " + parts[1] + " " + parts[2] + " " + parts[3];
   }
 
   void textFields() {
@@ -620,7 +613,9 @@ class NodeWriter {
                                              : "";
       if (!file.empty()) {
         const std::string fileDefault = (type_ == "path" || boolean_) ? "center" : "inside";
-        if (keepDefaults() ? align.isDefined() : file != fileDefault) e_.set("stroke-align", file);
+        // Without a stroke the reader infers nothing, so even the default is said.
+        if (keepDefaults() ? align.isDefined() : file != fileDefault || !hasStroke_)
+          e_.set("stroke-align", file);
         rest_.erase("strokeAlignment");
       }
     }
@@ -934,7 +929,8 @@ class NodeWriter {
   Element e_;
   std::string type_;
   std::string tableType_;
-  std::uint32_t bit_ = 0;
+  TableKind table_;
+  bool sizeKeptAsData_ = false;  // the last size written also goes to Extra
   bool boolean_ = false;
   bool known_ = true;
   bool autoLayout_ = false;

@@ -241,8 +241,8 @@ TEST(DesignXml, FillOutsideALayoutIsWrittenAsItIs) {
       {"rct0000000000001", "screens/s.xml", "w=\"fill\" h=\"fill(30)\"", "fill", Value("fill(30)")},
       {"scr0000000000002", "screens/t.xml", "w=\"fill(1440)\" h=\"90\"", "fill(1440)", Value(90.0)},
       {"rct0000000000002", "screens/t.xml", "w=\"fill\" h=\"4\"", "fill", Value(4.0)},
-      // In a stack the N of fill(N) has nothing to do: the file says fill.
-      {"rct0000000000003", "screens/t.xml", "w=\"fill\" h=\"fill\"", "fill", Value("fill")},
+      // In a stack the file says fill; the N of fill(N) travels as data and comes back.
+      {"rct0000000000003", "screens/t.xml", "w=\"fill\" h=\"fill\"", "fill(50)", Value("fill")},
   };
   Value back = read(w.files);
   for (const auto& c : cases) {

@@ -1,0 +1,117 @@
+// Every field of every kind survives a save and an open: documents generated
+// from a fixed seed over the node schema are written as design XML, read back,
+// and must come back as they went in, normalised, field by field.
+#include <gtest/gtest.h>
+
+#include "document/compare.h"
+#include "model_generator.h"
+#include "test_support.h"
+
+namespace vexa::xml {
+namespace {
+
+using namespace vexa::xml::testing;
+
+// What the round trip gives back, and what it should have given.
+struct RoundTrip {
+  Value expected;
+  Value actual;
+};
+
+RoundTrip saveAndOpen(const Value& generated) {
+  Libraries none;
+  // The writer assigns readable ids; the document as written carries them.
+  WrittenFiles written = docToFiles(normalizeDocument(generated), none);
+  Value expected = comparableForm(normalizeDocument(written.document));
+  auto read = vexaToDoc(asMap(written.files), none);
+  if (!read.ok()) {
+    ADD_FAILURE() << "the written files do not open: " << read.error();
+    return {expected, Value()};
+  }
+  return {expected, comparableForm(normalizeDocument(read->doc))};
+}
+
+TEST(RoundTripProperty, GeneratedDocumentsComeBackFieldByField) {
+  constexpr std::uint64_t kSeed = 20261215;
+  constexpr int kDocuments = 300;
+  vexa::testing::ModelGenerator generator(kSeed);
+  int failures = 0;
+  for (int i = 0; i < kDocuments && failures < 5; ++i) {
+    Value generated = generator.document();
+    RoundTrip trip = saveAndOpen(generated);
+    if (auto d = firstDifference(trip.expected, trip.actual)) {
+      ++failures;
+      ADD_FAILURE() << "document " << i << " of seed " << kSeed << ": " << describe(*d);
+    }
+  }
+}
+
+// The comparison itself: it names the deepest field and both values, and a
+// list of another length is the difference.
+TEST(RoundTripProperty, TheDifferenceNamesTheSmallestField) {
+  Value a = parseOrDie(R"({"children":[{"uid":"r1","type":"rectangle","cornerRadius":[0,40,0,40],
+                                        "fill":{"type":"color","color":"#ff0000"}}]})");
+  EXPECT_FALSE(firstDifference(a, a));
+  Value shorter = parseOrDie(R"({"children":[{"uid":"r1","type":"rectangle","cornerRadius":[0,40],
+                                        "fill":{"type":"color","color":"#ff0000"}}]})");
+  auto d = firstDifference(a, shorter);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(describe(*d),
+            "children[0] rectangle r1/cornerRadius: expected [0,40,0,40], got [0,40]");
+  Value recoloured =
+      parseOrDie(R"({"children":[{"uid":"r1","type":"rectangle","cornerRadius":[0,40,0,40],
+                                        "fill":{"type":"color","color":"#00ff00"}}]})");
+  d = firstDifference(a, recoloured);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(describe(*d),
+            "children[0] rectangle r1/fill/color: expected \"#ff0000\", got \"#00ff00\"");
+  Value missing = parseOrDie(R"({"children":[{"uid":"r1","type":"rectangle",
+                                        "fill":{"type":"color","color":"#ff0000"}}]})");
+  d = firstDifference(a, missing);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(describe(*d),
+            "children[0] rectangle r1/cornerRadius: expected [0,40,0,40], got (absent)");
+}
+
+// Per-corner radii: four values stay four, four equal ones are written as one,
+// and a two-value radius from files written before reads as the four it meant.
+TEST(RoundTripProperty, RadiiKeepTheirFourCorners) {
+  struct Case {
+    const char* radius;
+    const char* attribute;
+    const char* readBack;
+  };
+  const Case cases[] = {
+      {"[0, 40, 0, 40]", "radius=\"0 40 0 40\"", "[0,40,0,40]"},
+      {"[5, 10, 5, 10]", "radius=\"5 10 5 10\"", "[5,10,5,10]"},
+      {"[1, 2, 3, 4]", "radius=\"1 2 3 4\"", "[1,2,3,4]"},
+      {"[6, 6, 6, 6]", "radius=\"6\"", "6"},
+      {"8", "radius=\"8\"", "8"},
+  };
+  for (const Case& c : cases) {
+    Value doc = normalizeDocument(parseOrDie(
+        std::string(
+            R"({"documentId":"dcm12345","children":[{"uid":"scr0000000000001","type":"frame",
+          "name":"Home","width":100,"height":100,"cornerRadius":)") +
+        c.radius + "}]}"));
+    WrittenFiles written = docToFiles(doc, Libraries{});
+    std::string screen = fileText(written.files, "screens/home.xml");
+    EXPECT_NE(screen.find(c.attribute), std::string::npos) << c.radius << "\n" << screen;
+    auto read = vexaToDoc(asMap(written.files), Libraries{});
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(toJson(read->doc["children"][0]["cornerRadius"]), c.readBack) << c.radius;
+  }
+  auto old = vexaToDoc({{"document.xml",
+                         "<Document format=\"1.1\" id=\"dcm12345\">\n"
+                         "  <Page id=\"page\" name=\"Page 1\">\n"
+                         "    <ItemRef id=\"home\" />\n  </Page>\n</Document>\n"},
+                        {"screens/home.xml",
+                         "<Screen id=\"home\" uid=\"scr0000000000001\" w=\"10\" "
+                         "h=\"10\" radius=\"0 40\" />\n"}},
+                       Libraries{});
+  ASSERT_TRUE(old.ok()) << old.error();
+  EXPECT_EQ(toJson(old->doc["children"][0]["cornerRadius"]), "[0,40,0,40]");
+}
+
+}  // namespace
+}  // namespace vexa::xml
