@@ -77,11 +77,19 @@ bool allEqual(const Value& list) {
   return true;
 }
 
-// A colour paint that says nothing but its colour is that colour.
+// A colour paint that says nothing but its colour is that colour; an image's
+// adjustments of 0 change nothing.
 Value foldedPaint(const Value& paint) {
   if (paint.isObject() && paint.size() == 2 && paint["type"].asString() == "color" &&
       paint["color"].isString())
     return paint["color"];
+  if (paint["type"].asString() == "image" && paint["adjust"].isObject()) {
+    Object adjust;
+    for (const auto& [k, v] : paint["adjust"].asObject())
+      if (!(v.isNumber() && v.asNumber() == 0)) adjust.set(k, v);
+    return adjust.empty() ? paint.without("adjust")
+                          : paint.with("adjust", Value(std::move(adjust)));
+  }
   return paint;
 }
 

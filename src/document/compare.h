@@ -31,7 +31,8 @@ std::string describe(const ModelDifference& difference);
 // - a field equal to its default is absent (except on instances, where it
 //   overrides the component's value);
 // - a container without `children` has an empty list;
-// - a colour paint record with nothing but its colour is the colour string;
+// - a colour paint record with nothing but its colour is the colour string, and
+//   an image's adjustments of 0 are absent;
 // - a list of one paint or one effect is that paint or effect, and an empty
 //   list of paints, effects or dashes is absent (except on instances);
 // - per-side stroke widths that are all the same are one width;

@@ -243,8 +243,12 @@ class NodeWriter {
     const double r = rotation.asNumber();
     const Value& w = node_["width"];
     const Value& h = node_["height"];
+    // The reader undoes the move only from a w and an h it reads: a text writes
+    // both only when its size is fixed.
+    const bool sizesWritten =
+        !table_.is(schema::Kind::Text) || node_["textResize"].asString() == "fixed";
     const bool numeric = (x.isUndefined() || x.isNumber()) && (y.isUndefined() || y.isNumber()) &&
-                         w.isNumber() && h.isNumber();
+                         w.isNumber() && h.isNumber() && sizesWritten;
     e_.set("rotate", formatNumber(-r));
     rest_.erase("rotation");
     if (!numeric) {

@@ -314,10 +314,27 @@ Value ModelGenerator::map(std::string_view name) {
 }
 
 Value ModelGenerator::metadata() {
-  switch (below(4)) {
+  switch (below(6)) {
     case 0:
       return Value::object(
           {{"prototype", Value::object({{"flow", "Main flow"}, {"scroll", "vertical"}})}});
+    case 4: {
+      // Links to a layer that is there and to one that is not.
+      Value target = components_.empty() ? Value(uid()) : components_.front()["uid"];
+      Value link =
+          Value::object({{"trigger", "click"},
+                         {"action", "navigate"},
+                         {"target", target},
+                         {"transition", Value::object({{"type", "dissolve"}, {"duration", 300}})}});
+      Value url = Value::object(
+          {{"trigger", "hover"}, {"action", "open-url"}, {"url", "https://example.com/a?b=1&c=2"}});
+      return Value::object({{"prototype", Value::object({{"links", Value::array({link, url})}})}});
+    }
+    case 5:
+      return Value::object({{"motion", Value::object({{"preset", "fade-in"},
+                                                      {"trigger", "load"},
+                                                      {"duration", 250 + below(500)},
+                                                      {"delay", below(200)}})}});
     case 1:
       return Value::object(
           {{"variant",

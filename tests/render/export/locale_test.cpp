@@ -20,81 +20,31 @@ namespace {
 // Fractions everywhere a number is written, read or drawn: positions, sizes,
 // opacities, colours in rgba and hsl forms, gradient stops, path data, text
 // metrics, radii, dashes, shadows, rotations and token values.
-constexpr const char* kDesign = R"({
+// clang-format off
+constexpr const char* kDesign = R"json({
   "variables": {"gap": {"type": "number", "value": 6.5},
-                "ink": {"type": "color", "value": "rgba(10, 20, 30, 0.75)"
-}
-}
-, "children" : [ {
-  "uid" : "s0000001",
-  "type" : "frame",
-  "name" : "Screen",
-  "width" : 320.5,
-  "height" : 240.25,
-  "layout" : "vertical",
-  "gap" : "$gap",
-  "padding" : [ 8.5, 12.25 ],
-  "fill" : "hsl(210, 40%, 96.5%)",
-  "children" : [
-    {
-      "uid" : "r0000001",
-      "type" : "rectangle",
-      "width" : 120.5,
-      "height" : 40.75,
-      "cornerRadius" : [ 4.5, 0, 10.25, 0 ],
-      "opacity" : 0.85,
-      "rotation" : 7.5,
-      "fill" : {
-        "type" : "gradient",
-        "rotation" : 92.5,
-        "colors" : [
-          {"color" : "#ff0000", "position" : 0.125},
-          {"color" : "rgba(0,0,255,0.5)", "position" : 0.875}
-        ]
-      },
-      "stroke" : "#333333",
-      "strokeWidth" : 1.5,
-      "strokeDash" : [ 2.5, 1.25 ],
-      "effect" : {
-        "type" : "shadow",
-        "offset" : {"x" : 0.5, "y" : 2.5},
-        "blur" : 3.5,
-        "spread" : 0.5,
-        "color" : "#0000004d"
-      }
-    },
-    {
-      "uid" : "t0000001",
-      "type" : "text",
-      "content" : "Grüße 0.5",
-      "fontSize" : 13.5,
-      "letterSpacing" : 0.35,
-      "lineHeight" : 1.45,
-      "fill" : "$ink",
-      "fontWeight" : "600"
-    },
-    {
-      "uid" : "p0000001",
-      "type" : "path",
-      "width" : 40.5,
-      "height" : 30.5,
-      "geometry" : "M0.5 0.5 L40.25 15.75 L0.5 30.5 Z",
-      "viewBox" : [ 0, 0, 40.5, 30.5 ],
-      "fill" : "#2a9d8f"
-    },
-    {
-      "uid" : "e0000001",
-      "type" : "ellipse",
-      "width" : 30.5,
-      "height" : 30.5,
-      "innerRadius" : 0.45,
-      "startAngle" : 12.5,
-      "sweepAngle" : 270.5,
-      "fill" : "#e76f51"
-    }
-  ]
-} ]
-})";
+                "ink": {"type": "color", "value": "rgba(10, 20, 30, 0.75)"}},
+  "children": [{
+    "uid": "s0000001", "type": "frame", "name": "Screen", "width": 320.5, "height": 240.25,
+    "layout": "vertical", "gap": "$gap", "padding": [8.5, 12.25], "fill": "hsl(210, 40%, 96.5%)",
+    "children": [
+      {"uid": "r0000001", "type": "rectangle", "width": 120.5, "height": 40.75,
+       "cornerRadius": [4.5, 0, 10.25, 0], "opacity": 0.85, "rotation": 7.5,
+       "fill": {"type": "gradient", "rotation": 92.5, "colors": [
+         {"color": "#ff0000", "position": 0.125}, {"color": "rgba(0,0,255,0.5)", "position": 0.875}]},
+       "stroke": "#333333", "strokeWidth": 1.5, "strokeDash": [2.5, 1.25],
+       "effect": {"type": "shadow", "offset": {"x": 0.5, "y": 2.5}, "blur": 3.5, "spread": 0.5,
+                  "color": "#0000004d"}},
+      {"uid": "t0000001", "type": "text", "content": "Grüße 0.5", "fontSize": 13.5,
+       "letterSpacing": 0.35, "lineHeight": 1.45, "fill": "$ink", "fontWeight": "600"},
+      {"uid": "p0000001", "type": "path", "width": 40.5, "height": 30.5,
+       "geometry": "M0.5 0.5 L40.25 15.75 L0.5 30.5 Z", "viewBox": [0, 0, 40.5, 30.5],
+       "fill": "#2a9d8f"},
+      {"uid": "e0000001", "type": "ellipse", "width": 30.5, "height": 30.5,
+       "innerRadius": 0.45, "startAngle": 12.5, "sweepAngle": 270.5, "fill": "#e76f51"}
+    ]}]
+})json";
+// clang-format on
 
 struct Outcome {
   std::string saved;    // the .vexa bytes of the design
