@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/js.h"
+#include "base/number_text.h"
 #include "document/layer_references.h"
 #include "editor/data_checks/checks_internal.h"
 
@@ -54,11 +55,7 @@ bool isFiniteNumber(const Value& value) {
 
 bool readsAsNumber(std::string_view text) {
   // As the renderer reads numeric text: the whole trimmed text, finite.
-  std::string trimmed = js::trim(text);
-  if (trimmed.empty()) return false;
-  char* end = nullptr;
-  double n = std::strtod(trimmed.c_str(), &end);
-  return end == trimmed.c_str() + trimmed.size() && std::isfinite(n);
+  return numberFromText(js::trim(text)).has_value();
 }
 
 bool referenceExists(const Value& reference, const Value& document) {

@@ -6,200 +6,43 @@
 #include <unordered_set>
 
 #include "base/js.h"
+#include "document/schema.h"
 #include "editor/data_checks/checks_internal.h"
 
 namespace vexa::data_checks {
 
 using detail::labelOf;
 
+// The known properties, their order (the first close match in it is the one
+// suggested), the creatable kinds and the other vocabularies' names are the
+// node schema's.
 const std::vector<std::string_view>& knownProperties() {
-  static const std::vector<std::string_view> properties = {
-      "uid",
-      "id",
-      "page",
-      "type",
-      "name",
-      "context",
-      "component",
-      "theme",
-      "enabled",
-      "opacity",
-      "flipX",
-      "flipY",
-      "absolute",
-      "metadata",
-      "rotation",
-      "x",
-      "y",
-      "width",
-      "height",
-      "layout",
-      "gap",
-      "layoutIncludeStroke",
-      "padding",
-      "justifyContent",
-      "alignItems",
-      "wrap",
-      "crossGap",
-      "minWidth",
-      "maxWidth",
-      "minHeight",
-      "maxHeight",
-      "alignSelf",
-      "grow",
-      "pinX",
-      "pinY",
-      "columns",
-      "rows",
-      "booleanOp",
-      "guides",
-      "col",
-      "colSpan",
-      "row",
-      "rowSpan",
-      "fill",
-      "stroke",
-      "strokeWidth",
-      "strokeLinecap",
-      "strokeLinejoin",
-      "strokeAlignment",
-      "strokeDash",
-      "mask",
-      "effect",
-      "blendMode",
-      "cornerRadius",
-      "innerRadius",
-      "startAngle",
-      "sweepAngle",
-      "polygonCount",
-      "fillRule",
-      "geometry",
-      "viewBox",
-      "fontFamily",
-      "fontSize",
-      "fontWeight",
-      "letterSpacing",
-      "fontStyle",
-      "underline",
-      "lineHeight",
-      "textAlign",
-      "textAlignVertical",
-      "strikethrough",
-      "href",
-      "content",
-      "textResize",
-      "children",
-      "clip",
-      "placeholder",
-      "section",
-      "slice",
-      "slot",
-      "color",
-      "library",
-      "icon",
-      "weight",
-      "scriptUri",
-      "inputs",
-      "url",
-      "deviceId",
-      "zoom",
-      "scrollX",
-      "scrollY",
-      "of",
-      "overrides",
-      "locked",
-      "aspectRatioLocked",
-      "transform3d",
-      "scene3d",
-      "maskType",
-      "cornerSmoothing",
-      "layoutGrids",
-      "markerStart",
-      "markerEnd",
-      "alignContent",
-      "justifySelf",
-      "reverseStack",
-      "spans",
-      "maxLines",
-      "truncate",
-      "paragraphSpacing",
-      "listStyle",
-      "fontFeatures",
-      "fontVariations",
-      "textPath",
-      "textCase",
-      "textWrap",
-      "leadingTrim",
-      "hangingPunctuation",
-  };
+  static const std::vector<std::string_view> properties = [] {
+    std::vector<std::string_view> names;
+    for (const schema::Field& f : schema::fields()) names.push_back(f.name);
+    return names;
+  }();
   return properties;
 }
 
 bool isKnownProperty(std::string_view key) {
-  static const std::unordered_set<std::string_view> known(knownProperties().begin(),
-                                                          knownProperties().end());
-  return known.count(key) > 0;
+  return schema::isKnownField(key);
 }
 
 const std::vector<std::string_view>& creatableTypes() {
-  static const std::vector<std::string_view> types = {"frame",   "group",  "rectangle", "ellipse",
-                                                      "polygon", "path",   "text",      "note",
-                                                      "icon",    "script", "instance"};
+  static const std::vector<std::string_view> types = [] {
+    std::vector<std::string_view> names;
+    for (const schema::KindInfo& k : schema::kKinds)
+      if (k.creatable) names.push_back(k.type);
+    return names;
+  }();
   return types;
 }
 
 namespace {
 
-// Keys other tools use, and the property each suggests.
-struct Alias {
-  std::string_view key;
-  std::string_view property;
-};
-constexpr std::array kAliases = {
-    Alias{"background", "fill"},
-    Alias{"backgroundColor", "fill"},
-    Alias{"bg", "fill"},
-    Alias{"colour", "fill"},
-    Alias{"textColor", "fill"},
-    Alias{"fontColor", "fill"},
-    Alias{"foreground", "fill"},
-    Alias{"fills", "fill"},
-    Alias{"borderRadius", "cornerRadius"},
-    Alias{"radius", "cornerRadius"},
-    Alias{"rounded", "cornerRadius"},
-    Alias{"corner", "cornerRadius"},
-    Alias{"border", "stroke"},
-    Alias{"borderColor", "stroke"},
-    Alias{"outline", "stroke"},
-    Alias{"strokeColor", "stroke"},
-    Alias{"strokes", "stroke"},
-    Alias{"borderWidth", "strokeWidth"},
-    Alias{"text", "content"},
-    Alias{"label", "content"},
-    Alias{"value", "content"},
-    Alias{"title", "name"},
-    Alias{"direction", "layout"},
-    Alias{"flexDirection", "layout"},
-    Alias{"spacing", "gap"},
-    Alias{"itemSpacing", "gap"},
-    Alias{"justify", "justifyContent"},
-    Alias{"align", "alignItems"},
-    Alias{"font", "fontFamily"},
-    Alias{"size", "fontSize"},
-    Alias{"lineSpacing", "lineHeight"},
-    Alias{"align_text", "textAlign"},
-    Alias{"shadow", "effect"},
-    Alias{"boxShadow", "effect"},
-    Alias{"effects", "effect"},
-    Alias{"overflow", "clip"},
-    Alias{"visible", "enabled"},
-    Alias{"hidden", "enabled"},
-};
-
 std::optional<std::string_view> aliasFor(std::string_view key) {
-  for (const Alias& alias : kAliases)
-    if (alias.key == key) return alias.property;
-  return std::nullopt;
+  return schema::aliasOf(key);
 }
 
 // Edit distance over UTF-16 code units, or 3 once it is certain to be more than 2.
