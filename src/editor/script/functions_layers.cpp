@@ -1,4 +1,4 @@
-// Layers: Add, Change and Delete.
+// Layers: Add, Duplicate, Change, Swap, Move and Delete.
 #include <algorithm>
 #include <cmath>
 
@@ -13,65 +13,6 @@ using fn::nameOrType;
 
 bool isNumber(const Value& v) {
   return v.isNumber() && std::isfinite(v.asNumber());
-}
-
-std::string number(double n) {
-  return js::numberToString(js::round(n));
-}
-
-// Where a new top-level frame goes when it would cover another screen of its
-// page by more than 8 px inside each edge.
-void placeTopLevelFrame(RunState& run, const std::string& uid, const Value& data) {
-  auto located = locateNode(run.doc, uid);
-  if (!located) return;
-  Value frame = located->found.node;
-  if (frame["type"].asString() != "frame") return;
-  std::string page = pageOf(run.doc, frame);
-  auto boxOf = [&](const Value& node) -> Box {
-    if (run.layout)
-      if (auto b = run.layout->box(run.doc, node["uid"].asString())) return *b;
-    double w = isNumber(node["width"]) ? node["width"].asNumber() : 390;
-    double h = isNumber(node["height"]) ? node["height"].asNumber() : 844;
-    return {isNumber(node["x"]) ? node["x"].asNumber() : 0,
-            isNumber(node["y"]) ? node["y"].asNumber() : 0, w, h};
-  };
-  Box mine = boxOf(frame);
-  std::vector<std::pair<Value, Box>> others;
-  for (const Value& top : run.doc["children"].asArray()) {
-    if (top["uid"].asString() == uid || pageOf(run.doc, top) != page) continue;
-    if (top["enabled"].isBool() && !top["enabled"].asBool()) continue;
-    others.emplace_back(top, boxOf(top));
-  }
-  auto overlaps = [](const Box& a, const Box& b) {
-    double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-    double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-    return w > 8 && h > 8;
-  };
-  const Value* hit = nullptr;
-  for (const auto& [node, box] : others)
-    if (node["type"].asString() == "frame" && overlaps(mine, box)) {
-      hit = &node;
-      break;
-    }
-  if (!hit) return;
-  std::string name = nameOrType(frame);
-  if (!isNumber(data["x"]) || !isNumber(data["y"])) {
-    double right = -1e300, top = 1e300;
-    for (const auto& [node, box] : others) {
-      right = std::max(right, box.x + box.width);
-      top = std::min(top, box.y);
-    }
-    double x = right + 80, y = top;
-    run.setDoc(updateNode(run.doc, uid, Value::object({{"x", x}, {"y", y}})));
-    run.warnings.push_back("\"" + name + "\" (" + uid + ") overlapped \"" + nameOrType(*hit) +
-                           "\", so it was moved to free space at x " + number(x) + ", y " +
-                           number(y) + ". Set x and y on a screen to choose where it goes.");
-    return;
-  }
-  run.warnings.push_back("\"" + name + "\" (" + uid + ") overlaps \"" + nameOrType(*hit) + "\" (" +
-                         (*hit)["uid"].asString() +
-                         ") on the canvas. Give screens x and y side by side.");
-  run.overlapReported.insert(uid);
 }
 
 Value add(RunState& run, const Array& args) {
@@ -95,7 +36,7 @@ Value add(RunState& run, const Array& args) {
   run.setDoc(insertNode(run.doc, top ? "" : parent.uid, layer));
   run.changed.insert(top ? uid : parent.uid);
   fn::listCreated(run, layer, true);
-  if (top) placeTopLevelFrame(run, uid, data);
+  if (top) fn::placeNewTopLevelFrame(run, uid, data);
   return uid;
 }
 
@@ -194,6 +135,22 @@ std::vector<std::pair<Value, std::size_t>> stillUsed(const Value& before, const 
   return out;
 }
 
+// "Deleted component …" when instances elsewhere still use components that
+// went with a removed subtree.
+void warnMissingComponents(RunState& run, const Value& before, const Value& removed) {
+  auto used = stillUsed(before, removed, run.doc);
+  if (used.empty()) return;
+  std::string names;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    names += (i ? ", " : "") + fn::quotedName(used[i].first);
+    total += used[i].second;
+  }
+  run.warnings.push_back("Deleted component " + names + ": " + std::to_string(total) +
+                         " instance(s) still use it and now draw as \"Missing component\". "
+                         "Delete or Swap them, or undo.");
+}
+
 Value remove(RunState& run, const Array& args) {
   Value ref = args.empty() ? Value() : args[0];
   if (ref.isString() && ref.asString() == "document")
@@ -209,18 +166,216 @@ Value remove(RunState& run, const Array& args) {
   run.changed.insert(target.uid);
   ++run.changeCount;
   run.changes.push_back(line);
-  auto used = stillUsed(before, target.node, run.doc);
-  if (!used.empty()) {
-    std::string names;
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < used.size(); ++i) {
-      names += (i ? ", " : "") + fn::quotedName(used[i].first);
-      total += used[i].second;
-    }
-    run.warnings.push_back("Deleted component " + names + ": " + std::to_string(total) +
-                           " instance(s) still use it and now draw as \"Missing component\". "
-                           "Delete or Swap them, or undo.");
+  warnMissingComponents(run, before, target.node);
+  return Value();
+}
+
+// The parent a layer goes into: "document" (the top) or a frame or group of
+// this document outside any instance. `verb` is "add", "duplicate" or "move".
+LayerReference containerFor(RunState& run, const Value& reference, const std::string& what,
+                            const std::string& verb) {
+  LayerReference parent = fn::resolve(run, reference, what, true);
+  if (parent.kind == LayerReference::Kind::Document) return parent;
+  if (parent.insideInstance)
+    throw Error("Cannot " + verb + " into a layer inside an instance; only frames and groups " +
+                "accept children. Change the instance's overrides instead.");
+  if (!isContainer(parent.node))
+    throw Error("Cannot " + verb + " into " + parent.node["type"].asString() +
+                "; only frames and groups accept children");
+  return parent;
+}
+
+// Top-level layers carry the page they are on; nested ones carry none.
+Value withPageFor(RunState& run, Value layer, bool top, const std::string& fallbackPage) {
+  if (!top) return layer.has("page") ? layer.without("page") : layer;
+  if (!run.doc["pages"].isArray() || layer["page"].isString()) return layer;
+  return fallbackPage.empty() ? layer : layer.with("page", fallbackPage);
+}
+
+std::string topPageOf(RunState& run, const LayerReference& ref) {
+  if (ref.list != NodeList::Children) return run.pageOnShow;
+  auto root = locateNode(run.doc, ref.root);
+  return root ? pageOf(run.doc, root->found.node) : run.pageOnShow;
+}
+
+// The first layer named `name` (any case) inside `node`, at most 12 levels down.
+const Value* layerNamed(const Value& node, const std::string& name, int depth = 0) {
+  if (depth >= 12) return nullptr;
+  for (const Value& child : node["children"].asArray()) {
+    if (js::lower(child["name"].asString()) == name) return &child;
+    if (const Value* found = layerNamed(child, name, depth + 1)) return found;
   }
+  return nullptr;
+}
+
+// Duplicate's `overrides`: entries keyed by a source uid or a layer name,
+// each replacing (a record with a type) or merged over that layer of the copy.
+Value applyCopyOverrides(const Value& copy, const Value& source, const Value& overrides,
+                         const std::unordered_map<std::string, std::string>& uidMap,
+                         const std::string& sourceText) {
+  if (!overrides.isObject())
+    throw Error(
+        "Duplicate overrides must be an object of layer (uid or name) to change, e.g. "
+        "{ overrides: { Title: { content: \"New\" } } }");
+  Value holder = Value::object({{"children", Value::array({copy})}});
+  std::string top = copy["uid"].asString();
+  for (const auto& [key, change] : overrides.asObject()) {
+    std::string target;
+    auto mapped = uidMap.find(key);
+    if (mapped != uidMap.end() && key != source["uid"].asString()) {
+      target = mapped->second;
+    } else if (const Value* named = layerNamed(source, js::lower(key))) {
+      auto m = uidMap.find((*named)["uid"].asString());
+      if (m != uidMap.end()) target = m->second;
+    }
+    if (target.empty() || target == top)
+      throw Error("Duplicate override \"" + key + "\" names no layer inside " + sourceText +
+                  ": use a uid or a layer name from Get(" + toJson(Value(sourceText)) + ").");
+    if (!change.isObject())
+      throw Error("Duplicate override \"" + key + "\" must be an object of properties.");
+    holder = updateNode(holder, target, [&](const Value& node) {
+      if (change["type"].isString()) return change.with("uid", node["uid"]);
+      Value merged = node;
+      for (const auto& [k, v] : change.asObject())
+        if (k != "uid") merged = merged.with(k, v);
+      return merged;
+    });
+  }
+  return holder["children"][0];
+}
+
+Value duplicate(RunState& run, const Array& args) {
+  Value sourceRef = args.empty() ? Value() : args[0];
+  LayerReference source = fn::resolve(run, sourceRef, "Duplicate source", false, true, true);
+  LayerReference parent =
+      containerFor(run, args.size() > 1 ? args[1] : Value(), "Duplicate parent", "duplicate");
+  Value extra = args.size() > 2 && args[2].isDefined() ? args[2] : Value::object({});
+  if (!extra.isObject())
+    throw Error(
+        "Duplicate takes an object of properties as its third argument, e.g. "
+        "Duplicate(id, parent, { name: \"Copy\" })");
+  bool top = parent.kind == LayerReference::Kind::Document;
+  std::string sourceText = sourceRef.asString();
+  bool component = source.node["component"].asBool() && !source.insideInstance;
+
+  Value data;
+  if (component) {
+    // A component is placed as an instance of it.
+    std::string of = source.alias.empty() ? source.uid : source.alias + ":" + source.uid;
+    const std::string& name = source.node["name"].asString();
+    data = extra.with("type", "instance").with("of", of).without("uid");
+    if (!data["name"].isString())
+      data =
+          data.with("name", name.empty() ? std::string("Component instance") : name + " instance");
+  } else {
+    if (!source.alias.empty())
+      throw Error("Duplicate source " + sourceText +
+                  " is a layer of a linked library; only its components can be placed (as "
+                  "instances).");
+    std::unordered_map<std::string, std::string> uidMap;
+    Value copy = freshCopy(Value::array({source.node}), &uidMap)[0];
+    for (const auto& [key, value] : extra.asObject())
+      if (key != "id" && key != "uid" && key != "overrides") copy = copy.with(key, value);
+    if (extra.has("overrides"))
+      copy = applyCopyOverrides(copy, source.node, extra["overrides"], uidMap, sourceText);
+    data = copy;
+  }
+  Value layer = intake::takeIn(run, data);
+  layer = withPageFor(run, layer, top, run.pageOnShow);
+  std::string uid = layer["uid"].asString();
+  run.setDoc(insertNode(run.doc, top ? "" : parent.uid, layer));
+  run.changed.insert(top ? uid : parent.uid);
+  fn::listCreated(run, layer, false);
+  if (top) fn::placeNewTopLevelFrame(run, uid, extra);
+  return uid;
+}
+
+Value swap(RunState& run, const Array& args) {
+  Value ref = args.empty() ? Value() : args[0];
+  LayerReference target = fn::resolve(run, ref, "Swap target");
+  if (target.insideInstance)
+    throw Error("Swap cannot replace a layer inside an instance: Change(" + toJson(ref) +
+                ", { … }) changes it there, or Swap the instance itself.");
+  auto at = locateNode(run.doc, target.uid);
+  if (!at || at->list != NodeList::Children)
+    throw Error("Swap target not found: " + ref.asString() + ".");
+  bool top = at->found.positions.size() == 1;
+  Value data = args.size() > 1 ? args[1] : Value();
+  Value layer = intake::takeIn(run, data);
+  if (top) {
+    // The new screen takes the old one's place on the canvas unless told otherwise.
+    for (const char* key : {"x", "y", "page"})
+      if (!data.has(key) && target.node.has(key)) layer = layer.with(key, target.node[key]);
+  } else {
+    layer = withPageFor(run, layer, false, "");
+  }
+  std::string parentUid = top ? "" : at->found.parent["uid"].asString();
+  Value before = run.doc;
+  run.setDoc(insertNode(removeNode(run.doc, target.uid), parentUid, layer, at->found.index));
+  std::string uid = layer["uid"].asString();
+  run.changed.insert(uid);
+  if (!parentUid.empty()) run.changed.insert(parentUid);
+  fn::listCreated(run, layer, true);
+  warnMissingComponents(run, before, target.node);
+  return uid;
+}
+
+std::string indexText(const Value& index) {
+  return index.isNumber() ? js::numberToString(index.asNumber()) : toJson(index);
+}
+
+Value move(RunState& run, const Array& args) {
+  Value ref = args.empty() ? Value() : args[0];
+  LayerReference target = fn::resolve(run, ref, "Move target");
+  if (target.insideInstance)
+    throw Error(
+        "Move cannot take a layer out of an instance; Duplicate it, or Move the "
+        "instance itself.");
+  auto at = locateNode(run.doc, target.uid);
+  if (!at || at->list != NodeList::Children)
+    throw Error("Move target not found: " + ref.asString() + ".");
+  // Move(id, index) keeps the parent.
+  Value parentArg = args.size() > 1 ? args[1] : Value();
+  Value indexArg = args.size() > 2 ? args[2] : Value();
+  if (parentArg.isNumber() && args.size() < 3) {
+    indexArg = parentArg;
+    parentArg = Value();
+  }
+  std::size_t index = kAtEnd;
+  if (!indexArg.isUndefined()) {
+    double i = indexArg.asNumber(-1);
+    if (!indexArg.isNumber() || !std::isfinite(i) || i < 0 || std::floor(i) != i)
+      throw Error("Move index " + indexText(indexArg) +
+                  " must be a whole number, 0 or more (0 = first, omit for last).");
+    index = static_cast<std::size_t>(i);
+  }
+  std::string parentUid;  // "" is the top
+  if (parentArg.isNullish()) {
+    parentUid = at->found.positions.size() == 1 ? "" : at->found.parent["uid"].asString();
+  } else {
+    LayerReference parent = containerFor(run, parentArg, "Move parent", "move");
+    if (parent.kind == LayerReference::Kind::Layer) {
+      if (parent.uid == target.uid || findNode(Value::array({target.node}), parent.uid))
+        throw Error("Cannot move a node into itself or its own descendant");
+      parentUid = parent.uid;
+    }
+  }
+  std::string page = topPageOf(run, target);
+  std::string oldParent = at->found.positions.size() == 1 ? "" : at->found.parent["uid"].asString();
+  Value next = moveNode(run.doc, target.uid, parentUid, index);
+  if (parentUid.empty() && next["pages"].isArray())
+    next = updateNode(next, target.uid, [&](const Value& node) {
+      return node["page"].isString() ? node : node.with("page", page);
+    });
+  run.setDoc(std::move(next));
+  run.changed.insert(target.uid);
+  if (!oldParent.empty()) run.changed.insert(oldParent);
+  if (!parentUid.empty()) run.changed.insert(parentUid);
+  ++run.changeCount;
+  std::string into = parentUid.empty() ? std::string("document") : fn::readableIdOf(run, parentUid);
+  run.changes.push_back(fn::lineAbout(
+      run, target.uid, "Moved ",
+      " into " + into + (indexArg.isUndefined() ? "" : " at index " + indexText(indexArg))));
   return Value();
 }
 
@@ -235,6 +390,15 @@ Value Change(RunState& run, const Array& args) {
 }
 Value Delete(RunState& run, const Array& args) {
   return remove(run, args);
+}
+Value Duplicate(RunState& run, const Array& args) {
+  return duplicate(run, args);
+}
+Value Swap(RunState& run, const Array& args) {
+  return swap(run, args);
+}
+Value Move(RunState& run, const Array& args) {
+  return move(run, args);
 }
 }  // namespace functions
 

@@ -15,6 +15,15 @@ Value Get(RunState&, const Array&);
 Value Print(RunState&, const Array&);
 Value TakeScreenshot(RunState&, const Array&);
 Value Export(RunState&, const Array&);
+Value Duplicate(RunState&, const Array&);
+Value Swap(RunState&, const Array&);
+Value Move(RunState&, const Array&);
+Value Outline(RunState&, const Array&);
+Value Help(RunState&, const Array&);
+Value SetVariant(RunState&, const Array&);
+Value MakeComponent(RunState&, const Array&);
+Value MakeComponentSet(RunState&, const Array&);
+Value FindEmptySpace(RunState&, const Array&);
 
 // Pages, variables and themes, rules, checks, the design system, Lottie.
 Value GetPages(RunState&, const Array&);
@@ -39,13 +48,6 @@ Value ShowDesignSystem(RunState&, const Array&);
 Value GetLottie(RunState&, const Array&);
 Value SetLottie(RunState&, const Array&);
 
-Value Help(RunState&, const Array&) {
-  std::string names;
-  for (const FunctionEntry& e : functionTable())
-    names += (names.empty() ? "" : ", ") + std::string(e.name);
-  return "Functions: " + names + ". Signatures and rules: read_guide(\"execute.md\").";
-}
-
 Value Generate(RunState&, const Array&) {
   throw Error(
       "Generate is not available in Vexa (no AI services). Add images as fills using relative file "
@@ -56,16 +58,30 @@ Value Generate(RunState&, const Array&) {
 const std::vector<FunctionEntry>& functionTable() {
   using namespace functions;
   static const std::vector<FunctionEntry> table{
-      {"Add", Add},
-      {"Duplicate", nullptr},
-      {"Change", Change},
-      {"Swap", nullptr},
-      {"SetVariant", nullptr},
-      {"Move", nullptr},
-      {"Delete", Delete},
-      {"Outline", nullptr},
-      {"Help", Help},
-      {"Get", Get},
+      {"Add", Add, "Add(parent, data)",
+       "adds a layer with its children as the last child of a frame or group, or at the top with "
+       "document; returns the new uid"},
+      {"Duplicate", Duplicate, "Duplicate(source, parent, [overrides])",
+       "copies a layer with new uids, or places an instance when the source is a component; "
+       "returns the new uid"},
+      {"Change", Change, "Change(id, props)",
+       "merges properties over a layer; uid, type, of and children cannot change"},
+      {"Swap", Swap, "Swap(id, data)",
+       "replaces a layer by a new one at the same place in the same parent; returns the new uid"},
+      {"SetVariant", SetVariant, "SetVariant(instance, variant)",
+       "switches an instance to another member of its variant set, by the member's id or by { "
+       "property: value }; returns the component id"},
+      {"Move", Move, "Move(id, [parent], [index])",
+       "moves a layer into another parent (document for the top) or to another place among its "
+       "siblings (0 is first, omitted is last)"},
+      {"Delete", Delete, "Delete(id)", "removes a layer and what it holds"},
+      {"Outline", Outline, "Outline(id = document, depth = 2)",
+       "one line per layer: name, type, readable id or path, drawn size, the first words of texts"},
+      {"Help", Help, "Help()",
+       "the names of the functions; Help(\"Name\") gives one function's arguments"},
+      {"Get", Get, "Get(id, [visitor], [{depth, resolveVariables, resolveInstances}])",
+       "a copy of a layer (or of the whole document as a frame named document); with a visitor "
+       "(node, ctx) => value, walks the subtree and collects what it returns"},
       {"GetVariables", GetVariables},
       {"SetTheme", SetTheme},
       {"GetTheme", GetTheme},
@@ -73,8 +89,11 @@ const std::vector<FunctionEntry>& functionTable() {
       {"GetSystem", GetSystem},
       {"GetIssues", GetIssues},
       {"Tidy", Tidy},
-      {"MakeComponent", nullptr},
-      {"MakeComponentSet", nullptr},
+      {"MakeComponent", MakeComponent, "MakeComponent(id)",
+       "turns the copies of a repeated group (a repeat issue of GetIssues) into one component and "
+       "its instances; returns component, instances and skipped"},
+      {"MakeComponentSet", MakeComponentSet, "MakeComponentSet(name, variants)",
+       "makes a variant set from [{ props, members }]; returns set and variants"},
       {"GetRules", GetRules},
       {"AddRule", AddRule},
       {"SetRule", SetRule},
@@ -85,18 +104,23 @@ const std::vector<FunctionEntry>& functionTable() {
       {"SaveSystem", nullptr},
       {"ShowDesignSystem", ShowDesignSystem},
       {"MoveDesignSystemToFile", nullptr},
-      {"FindEmptySpace", nullptr},
+      {"FindEmptySpace", FindEmptySpace,
+       "FindEmptySpace({width, height, padding, direction, nodeId})",
+       "a free x, y on the page for a new screen"},
       {"GetPages", GetPages},
       {"AddPage", AddPage},
       {"RenamePage", RenamePage},
       {"MovePage", MovePage},
       {"DeletePage", DeletePage},
-      {"Print", Print},
-      {"TakeScreenshot", TakeScreenshot},
-      {"Export", Export},
+      {"Print", Print, "Print(...values)", "adds a line to the reply"},
+      {"TakeScreenshot", TakeScreenshot, "TakeScreenshot(ids)",
+       "PNG pictures of layers with the reply"},
+      {"Export", Export, "Export(ids, format, outputPath, {scale, quality})",
+       "writes png, jpeg or webp files after the run (16 MP at most per picture)"},
       {"GetLottie", GetLottie},
       {"SetLottie", SetLottie},
-      {"Generate", Generate},
+      {"Generate", Generate, "",
+       "not available in Vexa; add images as fills with relative file paths"},
   };
   return table;
 }

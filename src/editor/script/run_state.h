@@ -102,9 +102,14 @@ struct RunState {
 // the message the script sees.
 using LibraryFunction = Value (*)(RunState& run, const Array& args);
 
+// One function of the library. Help answers from these entries, so its text
+// cannot drift from what is registered; signatures are written as the guide
+// (guide/execute.md) writes them.
 struct FunctionEntry {
   const char* name;
   LibraryFunction fn;  // null: not in this build yet
+  const char* signature = "";
+  const char* summary = "";
 };
 // The table, in Help's order.
 const std::vector<FunctionEntry>& functionTable();
@@ -131,6 +136,9 @@ std::string quotedName(const Value& node);
 std::string nameOrType(const Value& node);
 ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before, std::string after);
 void listCreated(RunState& run, const Value& node, bool subtree);
+// A new top-level frame that covers another screen of its page is moved to
+// free space (data without numeric x and y) or reported (functions_space.cpp).
+void placeNewTopLevelFrame(RunState& run, const std::string& uid, const Value& data);
 
 }  // namespace fn
 
