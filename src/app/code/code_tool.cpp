@@ -8,6 +8,7 @@
 
 #include "base/files.h"
 #include "document/document.h"
+#include "document/layer_references.h"
 #include "document/vexa_file/vexa_file.h"
 #include "editor/codegen/codegen.h"
 #include "editor/shell/canvas/canvas.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "Usage: vexa code INPUT.vexa [--ids ID,...] [--no-tokens] [--fixed] [--layer-ids] [-o DIR]\n"
     "  INPUT        a .vexa file (or a .json document)\n"
-    "  --ids        layers by uid; default: every top-level screen of the first page\n"
+    "  --ids        layers by uid, readable id or path; default: every top-level screen of the "
+    "first page\n"
     "  --no-tokens  write values instead of CSS custom properties\n"
     "  --fixed      keep the design's fixed sizes (not responsive)\n"
     "  --layer-ids  mark every element with data-vexa=\"<uid>\"\n"
@@ -140,14 +142,23 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
     }
     if (targets.empty()) return refuse("There is no screen to write code for");
   } else {
+    // Layers are named as agents name them: uids, readable ids and paths, and
+    // uid paths into instances, which become the renderer's keys.
+    const Value named = assignIds(doc);
+    LayerReferenceOptions lookup;
+    lookup.throughInstances = true;
     for (const std::string& id : ids) {
       if (id == "document") {
         targets.push_back(id);
         continue;
       }
-      // Selection paths into instances become the renderer's keys.
-      auto key = canvas::renderKeyOf(doc, *libraries, id);
-      targets.push_back(key ? *key : id);
+      auto ref = resolveLayerReference(named, *libraries, id, lookup);
+      std::optional<std::string> key;
+      if (ref) key = canvas::renderKeyOf(doc, *libraries, ref->path);
+      if (!key)
+        return refuse("No layer " + id + " in " + input +
+                      ". Give a uid, a readable id or a readable path such as home/title.");
+      targets.push_back(*key);
     }
   }
 

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/js.h"
 #include "document/document.h"
+#include "document/layer_references.h"
 #include "editor/codegen/codegen.h"
 #include "editor/shell/canvas/canvas.h"
 #include "editor/shell/shell.h"
@@ -328,19 +329,27 @@ Value WorkspaceTools::getCode(const Value& params) {
   auto libraries = tab.libraries ? tab.libraries : std::make_shared<const Libraries>();
   std::vector<std::string> targets;
   std::vector<std::string> given;
+  std::vector<std::string> paths;  // uid paths of the layers, in order
+  Value named;
+  LayerReferenceOptions lookup;
+  lookup.throughInstances = true;
   for (const Value& id : ids.asArray()) {
     std::string text = valueText(id);
     given.push_back(text);
     if (text == "document") {
       targets.push_back(text);
+      paths.push_back(text);
       continue;
     }
-    // A uid, or a uid path into instances (the renderer's key names it).
+    // Named the way scripts name layers (a uid, a readable id or path, a uid
+    // path into instances); the renderer's key names it for the exporter.
+    if (named.isUndefined()) named = assignIds(tab.doc);
+    auto ref = resolveLayerReference(named, *libraries, text, lookup);
     std::optional<std::string> key;
-    if (locateNode(tab.doc, text) || text.find('/') != std::string::npos)
-      key = canvas::renderKeyOf(tab.doc, *libraries, text);
+    if (ref) key = canvas::renderKeyOf(tab.doc, *libraries, ref->path);
     if (!key) throw Error("No layer " + text + ". Use ids from get_workspace or Outline().");
     targets.push_back(*key);
+    paths.push_back(ref->path);
   }
 
   codegen::Context context;
@@ -362,7 +371,7 @@ Value WorkspaceTools::getCode(const Value& params) {
     if (given.size() == 1 && given[0] != "document") {
       std::optional<PathMatch> found;
       try {
-        found = findByPath(tab.doc, *libraries, given[0]);
+        found = findByPath(tab.doc, *libraries, paths[0]);
       } catch (const std::exception&) {
       }
       if (found && found->node["name"].isString() && !found->node["name"].asString().empty())

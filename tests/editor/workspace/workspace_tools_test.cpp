@@ -158,6 +158,21 @@ TEST(GetCode, IdsDocumentAndPage) {
       {{"ids", Value::array({"aaaaaaaa00000010", "aaaaaaaa00000001"})}, {"format", "page"}}));
   EXPECT_NE(page["page"].asString().find("<title>Design</title>"), std::string::npos);
   EXPECT_FALSE(w.editor->active().dirty);
+
+  // Readable ids and paths name layers as they do in scripts.
+  Value about =
+      w.tools.getCode(Value::object({{"ids", Value::array({"about"})}, {"format", "page"}}));
+  EXPECT_NE(about["page"].asString().find("<title>About</title>"), std::string::npos);
+  Value byUid = w.tools.getCode(Value::object({{"ids", Value::array({"aaaaaaaa00000001"})}}));
+  EXPECT_EQ(w.tools.getCode(Value::object({{"ids", Value::array({"home"})}}))["html"],
+            byUid["html"]);
+  Value text = w.tools.getCode(Value::object({{"ids", Value::array({"home/text"})}}));
+  EXPECT_EQ(text["html"],
+            w.tools.getCode(Value::object({{"ids", Value::array({"aaaaaaaa00000002"})}}))["html"]);
+  EXPECT_EQ(errorOf([&] {
+              w.tools.getCode(Value::object({{"ids", Value::array({"home/nope"})}}));
+            }),
+            "No layer home/nope. Use ids from get_workspace or Outline().");
 }
 
 TEST(Save, TargetsNotesAndFreeNames) {
