@@ -106,6 +106,55 @@ Value sixtyLayerScreen() {
   return Value::object({{"version", "3.0"}, {"children", Value::array({screen})}});
 }
 
+// 50 screens side by side, each of 100 layers: 33 rows of a label, a value
+// and a divider, and a footer.
+Value fiveThousandLayers() {
+  int serial = 0;
+  auto uid = [&serial] {
+    std::string n = std::to_string(++serial);
+    return "b" + std::string(15 - n.size(), '0') + n;
+  };
+  vexa::Array screens;
+  for (int s = 0; s < 50; ++s) {
+    vexa::Array rows;
+    for (int i = 0; i < 33; ++i) {
+      rows.push_back(Value::object({{"uid", uid()},
+                                    {"type", "text"},
+                                    {"name", "Label"},
+                                    {"content", "Label"},
+                                    {"fill", "#111111"},
+                                    {"fontSize", 14}}));
+      rows.push_back(Value::object({{"uid", uid()},
+                                    {"type", "text"},
+                                    {"name", "Value"},
+                                    {"content", "42"},
+                                    {"fill", "#333333"},
+                                    {"fontSize", 14}}));
+      rows.push_back(Value::object({{"uid", uid()},
+                                    {"type", "rectangle"},
+                                    {"name", "Rule"},
+                                    {"width", "fill"},
+                                    {"height", 1},
+                                    {"fill", "#dddddd"}}));
+    }
+    rows.push_back(
+        Value::object({{"uid", uid()}, {"type", "text"}, {"name", "Footer"}, {"content", "End"}}));
+    screens.push_back(Value::object({{"uid", uid()},
+                                     {"type", "frame"},
+                                     {"name", "Screen " + std::to_string(s)},
+                                     {"x", s * 470},
+                                     {"y", 0},
+                                     {"width", 390},
+                                     {"height", 2400},
+                                     {"layout", "vertical"},
+                                     {"gap", 8},
+                                     {"padding", 16},
+                                     {"fill", "#ffffff"},
+                                     {"children", Value(rows)}}));
+  }
+  return Value::object({{"version", "3.0"}, {"children", Value(std::move(screens))}});
+}
+
 std::string editRequest(const std::string& token, const std::string& script) {
   Value body = Value::object(
       {{"jsonrpc", "2.0"},
@@ -237,6 +286,38 @@ int main() {
                  "growth after the history was full: %.1f MB (the history's own: %.1f MB): %s\n",
                  end - filled, filled - start,
                  end - filled <= std::max(1.0, filled - start) ? "ok" : "GREW");
+
+    // Reading and placing on a large document, against the empty script there.
+    postToMain([&] {
+      frontEnd.editor().openDocument({fiveThousandLayers(), std::nullopt, nullptr, false, "Large"});
+    });
+    direct(empty);  // the open has run once this returns
+    const std::string outline = "Print(Outline(document, 99).length)";
+    const std::string space = "Print(FindEmptySpace({ width: 390, height: 844, padding: 80 }).x)";
+    const std::string add200 =
+        "const s = Add(document, { type: 'frame', name: 'More', x: 0, y: 3000, width: 390, "
+        "layout: 'vertical' });\n"
+        "for (let i = 0; i < 200; i++) Add(s, { type: 'text', name: 'Row ' + i, content: 'Row' })";
+    for (int i = 0; i < 3; ++i) direct(empty), direct(outline), direct(space);  // warm-up
+    std::vector<double> largeEmpty, outlines, spaces, adds;
+    for (int i = 0; i < 20; ++i) {
+      largeEmpty.push_back(direct(empty));
+      outlines.push_back(direct(outline));
+      spaces.push_back(direct(space));
+    }
+    for (int i = 0; i < 10; ++i) adds.push_back(direct(add200));
+    Percentiles le = percentiles(largeEmpty), lo = percentiles(outlines);
+    Percentiles ls = percentiles(spaces), la = percentiles(adds);
+    std::fprintf(out, "runner alone on 5,000 layers (50 screens), 20 runs (Add: 10)\n");
+    std::fprintf(out, "%-28s %9s %9s %9s\n", "", "p50 ms", "p99 ms", "x empty");
+    std::fprintf(out, "%-28s %9.2f %9.2f %9.2f\n", "empty script", le.p50, le.p99, 1.0);
+    std::fprintf(out, "%-28s %9.2f %9.2f %9.2f\n", "Outline of everything", lo.p50, lo.p99,
+                 lo.p50 / le.p50);
+    std::fprintf(out, "%-28s %9.2f %9.2f %9.2f\n", "FindEmptySpace", ls.p50, ls.p99,
+                 ls.p50 / le.p50);
+    std::fprintf(out, "%-28s %9.2f %9.2f %9.2f\n", "Add of 200 layers", la.p50, la.p99,
+                 la.p50 / le.p50);
+
     postToMain([loop] { g_main_loop_quit(loop); });
   });
   g_main_loop_run(loop);

@@ -214,6 +214,31 @@ ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before, 
   return line;
 }
 
+Value resolveLinkTargets(RunState& run, const Value& data, int depth) {
+  if (!data.isObject() || depth > 200) return data;
+  Value out = data;
+  const Value& links = data["metadata"]["prototype"]["links"];
+  if (links.isArray()) {
+    Array resolved;
+    for (const Value& link : links.asArray()) {
+      const Value& target = link["target"];
+      std::optional<LayerReference> ref;
+      if (target.isString() && !target.asString().empty())
+        ref = resolveLayerReference(run.named(), run.libs(), target.asString());
+      resolved.push_back(ref ? link.with("target", ref->uid) : link);
+    }
+    Value prototype = data["metadata"]["prototype"].with("links", Value(std::move(resolved)));
+    out = out.with("metadata", data["metadata"].with("prototype", prototype));
+  }
+  if (data["children"].isArray()) {
+    Array children;
+    for (const Value& child : data["children"].asArray())
+      children.push_back(resolveLinkTargets(run, child, depth + 1));
+    out = out.with("children", Value(std::move(children)));
+  }
+  return out;
+}
+
 void listCreated(RunState& run, const Value& node, bool subtree) {
   if (!node.isObject()) return;
   run.created.push_back({node["uid"].asString(), nameOrType(node), node["type"].asString()});

@@ -27,7 +27,7 @@ Value add(RunState& run, const Array& args) {
     if (!isContainer(parent.node))
       throw Error("Cannot add into " + type + "; only frames and groups accept children");
   }
-  Value data = args.size() > 1 ? args[1] : Value();
+  Value data = fn::resolveLinkTargets(run, args.size() > 1 ? args[1] : Value());
   Value layer = intake::takeIn(run, data);
   std::string uid = layer["uid"].asString();
   bool top = parent.kind == LayerReference::Kind::Document;
@@ -81,7 +81,8 @@ Value change(RunState& run, const Array& args) {
   if (!props.isObject()) throw Error("Change requires an object");
   if (!target.alias.empty()) throw Error("Change target not found: " + args[0].asString() + ".");
   Value layer = target.node;
-  Value prepared = intake::prepareChange(run, props, layer, args[0].asString());
+  Value prepared =
+      intake::prepareChange(run, fn::resolveLinkTargets(run, props), layer, args[0].asString());
   std::vector<std::string> keys;
   for (const auto& [key, value] : prepared.asObject())
     if (toJson(layer[key]) != toJson(value) || layer[key].isUndefined() != value.isUndefined())
@@ -249,7 +250,8 @@ Value duplicate(RunState& run, const Array& args) {
   LayerReference source = fn::resolve(run, sourceRef, "Duplicate source", false, true, true);
   LayerReference parent =
       containerFor(run, args.size() > 1 ? args[1] : Value(), "Duplicate parent", "duplicate");
-  Value extra = args.size() > 2 && args[2].isDefined() ? args[2] : Value::object({});
+  Value extra = fn::resolveLinkTargets(
+      run, args.size() > 2 && args[2].isDefined() ? args[2] : Value::object({}));
   if (!extra.isObject())
     throw Error(
         "Duplicate takes an object of properties as its third argument, e.g. "
@@ -258,15 +260,21 @@ Value duplicate(RunState& run, const Array& args) {
   std::string sourceText = sourceRef.asString();
   bool component = source.node["component"].asBool() && !source.insideInstance;
 
-  Value data;
+  // The overrides object goes through the data checks, laid over what it
+  // changes: the new instance of a component, or the copy of a layer.
+  Value layer;
   if (component) {
-    // A component is placed as an instance of it.
     std::string of = source.alias.empty() ? source.uid : source.alias + ":" + source.uid;
     const std::string& name = source.node["name"].asString();
-    data = extra.with("type", "instance").with("of", of).without("uid");
-    if (!data["name"].isString())
-      data =
-          data.with("name", name.empty() ? std::string("Component instance") : name + " instance");
+    Value instance = Value::object(
+        {{"uid", newUid()},
+         {"type", "instance"},
+         {"of", of},
+         {"name", name.empty() ? std::string("Component instance") : name + " instance"}});
+    Value prepared = intake::prepareDuplicate(run, extra, instance);
+    layer = instance;
+    for (const auto& [key, value] : prepared.asObject())
+      if (key != "uid" && key != "type" && key != "of") layer = layer.with(key, value);
   } else {
     if (!source.alias.empty())
       throw Error("Duplicate source " + sourceText +
@@ -274,13 +282,13 @@ Value duplicate(RunState& run, const Array& args) {
                   "instances).");
     std::unordered_map<std::string, std::string> uidMap;
     Value copy = freshCopy(Value::array({source.node}), &uidMap)[0];
-    for (const auto& [key, value] : extra.asObject())
+    Value prepared = intake::prepareDuplicate(run, extra, copy);
+    for (const auto& [key, value] : prepared.asObject())
       if (key != "id" && key != "uid" && key != "overrides") copy = copy.with(key, value);
-    if (extra.has("overrides"))
-      copy = applyCopyOverrides(copy, source.node, extra["overrides"], uidMap, sourceText);
-    data = copy;
+    if (prepared.has("overrides"))
+      copy = applyCopyOverrides(copy, source.node, prepared["overrides"], uidMap, sourceText);
+    layer = copy;
   }
-  Value layer = intake::takeIn(run, data);
   layer = withPageFor(run, layer, top, run.pageOnShow);
   std::string uid = layer["uid"].asString();
   run.setDoc(insertNode(run.doc, top ? "" : parent.uid, layer));
@@ -300,7 +308,7 @@ Value swap(RunState& run, const Array& args) {
   if (!at || at->list != NodeList::Children)
     throw Error("Swap target not found: " + ref.asString() + ".");
   bool top = at->found.positions.size() == 1;
-  Value data = args.size() > 1 ? args[1] : Value();
+  Value data = fn::resolveLinkTargets(run, args.size() > 1 ? args[1] : Value());
   Value layer = intake::takeIn(run, data);
   if (top) {
     // The new screen takes the old one's place on the canvas unless told otherwise.

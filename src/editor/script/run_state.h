@@ -136,6 +136,10 @@ std::string quotedName(const Value& node);
 std::string nameOrType(const Value& node);
 ChangeLine lineAbout(RunState& run, const std::string& uid, std::string before, std::string after);
 void listCreated(RunState& run, const Value& node, bool subtree);
+// Layer data with the `target` of every prototype link (at every level of
+// `children`) named by its uid, so readable ids and paths work there too;
+// targets that name nothing are left for the data checks to report.
+Value resolveLinkTargets(RunState& run, const Value& data, int depth = 0);
 // A new top-level frame that covers another screen of its page is moved to
 // free space (data without numeric x and y) or reported (functions_space.cpp).
 void placeNewTopLevelFrame(RunState& run, const std::string& uid, const Value& data);

@@ -164,7 +164,8 @@ TEST(LayerFunctions, ANewScreenIsPlacedClearOfOthers) {
   Value copy = layer(w.doc(), dup["created"][0]["id"].asString());
   EXPECT_EQ(copy["x"].asNumber(), 470 + 390 + 80);
   // Touching by 8 px or less is not an overlap.
-  Value edge = w.run("Add(document, {type: 'frame', x: -382, y: 0, width: 390, height: 100})");
+  Value edge =
+      w.run("Add(document, {type: 'frame', name: 'Edge', x: -382, y: 0, width: 390, height: 100})");
   EXPECT_EQ(edge["warnings"].size(), 0u) << edge["message"].asString();
 }
 

@@ -73,6 +73,8 @@ Value guideDocument() {
       {"uid":"aaaaaaaaaaaaaab4","id":"cards","type":"frame","name":"Cards","width":"fill",
        "layout":"vertical","gap":8,"children":[
         {"uid":"aaaaaaaaaaaaaac1","type":"rectangle","name":"One","width":"fill","height":40,
+         "fill":"#d0d5dd"},
+        {"uid":"aaaaaaaaaaaaaac2","type":"rectangle","name":"Two","width":"fill","height":40,
          "fill":"#d0d5dd"}]},
       {"uid":"aaaaaaaaaaaaaab5","id":"continue","type":"frame","name":"Continue","width":"fill",
        "height":48,"cornerRadius":8,"fill":"#2563eb"},
@@ -85,7 +87,11 @@ Value guideDocument() {
       {"uid":"cccccccccccccc01","id":"hero-title","type":"text","name":"Hero title",
        "content":"Plan less, do more","fontSize":48,"fill":"#101828"},
       {"uid":"cccccccccccccc02","id":"cards","type":"frame","name":"Cards","width":"fill",
-       "height":200,"fill":"#f2f4f7"},
+       "height":200,"fill":"#f2f4f7","layout":"horizontal","gap":24,"children":[
+        {"uid":"cccccccccccccc21","type":"rectangle","name":"A","width":"fill","height":"fill",
+         "fill":"#ffffff"},
+        {"uid":"cccccccccccccc22","type":"rectangle","name":"B","width":"fill","height":"fill",
+         "fill":"#ffffff"}]},
       {"uid":"cccccccccccccc03","id":"cta","type":"frame","name":"CTA","width":160,"height":48,
        "cornerRadius":8,"fill":"#2563eb"}]},
     {"uid":"pppppppppppppppp","id":"button-primary","type":"frame","name":"Button primary",
