@@ -24,7 +24,8 @@ TEST(AgentSession, BuildsASignInScreenStepByStep) {
       "const spot = FindEmptySpace({ width: 390, height: 844 });\n"
       "const screen = Add(document, { type: 'frame', name: 'Sign in', x: spot.x, y: spot.y,\n"
       "  width: 390, height: 844, layout: 'vertical', padding: 24, gap: 16, fill: '#ffffff',\n"
-      "  children: [{ type: 'text', name: 'Title', content: 'Welcome back', fontSize: 28 },\n"
+      "  children: [{ type: 'text', name: 'Title', content: 'Welcome back', fontSize: 28,\n"
+      "      fill: '#101828' },\n"
       "    { type: 'frame', name: 'Form', width: 'fill', layout: 'vertical', gap: 12 }] });",
       "Sign-in screen");
   ASSERT_TRUE(r["ok"].asBool()) << r["message"].asString();
