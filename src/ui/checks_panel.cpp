@@ -10,6 +10,12 @@
 namespace vexa {
 namespace {
 
+// A new, unsaved tab has no libraries at all.
+const Libraries& librariesOf(const Tab& tab) {
+  static const Libraries none;
+  return tab.libraries ? *tab.libraries : none;
+}
+
 // Checking waits this long after the last change, then works in slices of
 // this length, so typing never waits for it.
 constexpr unsigned kSettleMs = 250;
@@ -165,11 +171,11 @@ void ChecksPanel::startChecking() {
 
 bool ChecksPanel::checkSlice() {
   const Tab& tab = editor_.active();
-  if (!checks::prepareChecks(tab.doc, *tab.libraries, bounds_, kSliceMs))
+  if (!checks::prepareChecks(tab.doc, librariesOf(tab), bounds_, kSliceMs))
     return true;  // more next time the main loop is idle
   checks::CheckOptions options;
   options.bounds = bounds_;
-  issues_ = checks::checkDocument(tab.doc, *tab.libraries, options);
+  issues_ = checks::checkDocument(tab.doc, librariesOf(tab), options);
   checkedDoc_ = tab.doc;
   checkedTab_ = tab.id;
   showIssues();
@@ -383,10 +389,10 @@ void ChecksPanel::exportReport() {
   if (!now.doc.sameAs(checkedDoc_) || now.id != checkedTab_) {
     checks::CheckOptions options;
     options.bounds = bounds_;
-    issues = checks::checkDocument(now.doc, *now.libraries, options);
+    issues = checks::checkDocument(now.doc, librariesOf(now), options);
   }
   std::string date = Glib::DateTime::create_now_local().format("%Y-%m-%d");
-  std::string page = checks::designReport(now.doc, *now.libraries, issues, now.name, date);
+  std::string page = checks::designReport(now.doc, librariesOf(now), issues, now.name, date);
   if (Status written = host_.writeText(path, page); !written) {
     editor_.showToast("Design report not saved: " + written.error(), Toast::Kind::Error);
     return;
