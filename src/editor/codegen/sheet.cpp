@@ -313,17 +313,17 @@ std::string pageHtml(const CodeResult& result, const std::string& title, const P
           ":opsz,wght,FILL,GRAD@20..48,100..700,0..1,-50..200&display=swap");
       continue;
     }
-    std::string spec = detail::plusSpaces(f.family);
+    std::string familyQuery = detail::plusSpaces(f.family);
     std::vector<std::string> weights;
     if (!f.italicWeights.empty()) {
       for (int w : f.weights) weights.push_back("0," + std::to_string(w));
       for (int w : f.italicWeights) weights.push_back("1," + std::to_string(w));
-      spec += ":ital,wght@" + detail::join(weights, ";");
+      familyQuery += ":ital,wght@" + detail::join(weights, ";");
     } else {
       for (int w : f.weights) weights.push_back(std::to_string(w));
-      spec += ":wght@" + detail::join(weights, ";");
+      familyQuery += ":wght@" + detail::join(weights, ";");
     }
-    families.push_back("https://fonts.googleapis.com/css2?family=" + spec + "&display=swap");
+    families.push_back("https://fonts.googleapis.com/css2?family=" + familyQuery + "&display=swap");
   }
   if (!families.empty()) {
     head += "  <link rel=\"preconnect\" href=\"https://fonts.googleapis.com\">\n";
