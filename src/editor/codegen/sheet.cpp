@@ -2,6 +2,7 @@
 // built-in scripts and the standalone page.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 #include "base/js.h"
@@ -145,30 +146,89 @@ std::string Writer::themeBlocks() const {
 // ---------------------------------------------------------------------------
 // Motion
 
+namespace {
+
+// A pose as a transform after the layer's own: perspective first (it only
+// acts on what follows it), then the move, the 3D turn, the turn and scale.
+std::string poseTransform(const Pose& p, const std::string& own) {
+  std::vector<std::string> t;
+  if (!own.empty()) t.push_back(own);
+  if (p.perspective && *p.perspective > 0) t.push_back("perspective(" + px(*p.perspective) + ")");
+  if (p.x != 0 || p.y != 0) t.push_back("translate(" + px(p.x) + ", " + px(p.y) + ")");
+  if (p.translateZ && *p.translateZ != 0) t.push_back("translateZ(" + px(*p.translateZ) + ")");
+  if (p.rotateX && *p.rotateX != 0) t.push_back("rotateX(" + num(*p.rotateX) + "deg)");
+  if (p.rotateY && *p.rotateY != 0) t.push_back("rotateY(" + num(*p.rotateY) + "deg)");
+  if (p.rotateZ && *p.rotateZ != 0) t.push_back("rotateZ(" + num(*p.rotateZ) + "deg)");
+  double sx = p.scale * p.scaleX.value_or(1), sy = p.scale * p.scaleY.value_or(1);
+  if (sx == sy) {
+    if (sx != 1) t.push_back("scale(" + num(sx) + ")");
+  } else {
+    t.push_back("scale(" + num(sx) + ", " + num(sy) + ")");
+  }
+  if (p.rotate != 0) t.push_back("rotate(" + num(p.rotate) + "deg)");
+  return t.empty() ? std::string("none") : join(t, " ");
+}
+
+}  // namespace
+
+// The keyframes of a motion. Presets and custom keyframes are written at their
+// stops with the motion's easing between them; tracks (each key easing towards
+// the next) are sampled at 49 evenly spaced times with the motion's easing
+// applied to the whole run, so the page follows the same curve.
+std::string Writer::motionKeyframes(const Value& n, const Motion& m, const std::string& name,
+                                    const std::string& own, bool& sampled, bool& fadeOnly) {
+  std::string out = "@keyframes " + name + " {\n";
+  fadeOnly = true;
+  sampled = !m.tracks.empty();
+  if (!sampled) {
+    std::vector<Keyframe> frames = m.keyframes;
+    if (frames.empty()) frames = presetKeyframes(m.preset);
+    if (frames.empty()) return {};
+    for (const Keyframe& k : frames) {
+      std::vector<std::string> t;
+      if (!own.empty()) t.push_back(own);
+      if (k.x != 0 || k.y != 0) t.push_back("translate(" + px(k.x) + ", " + px(k.y) + ")");
+      if (k.scale != 1) t.push_back("scale(" + num(k.scale) + ")");
+      if (k.rotate != 0) t.push_back("rotate(" + num(k.rotate) + "deg)");
+      fadeOnly = fadeOnly && t.size() == (own.empty() ? 0u : 1u);
+      out += "  " + num(k.at * 100) + "% { opacity: calc(var(--o, 1) * " + num(k.opacity) +
+             "); transform: " + (t.empty() ? std::string("none") : join(t, " ")) + "; }\n";
+    }
+    return out + "}\n";
+  }
+  std::string css = m.easing == "spring"    ? easingCurve("spring", m.bounce.value_or(0.3))
+                    : isCssEasing(m.easing) ? m.easing
+                                            : easingCurve(m.easing);
+  std::function<double(double)> ease = easingFunction(css);
+  std::optional<geometry::Rect> box = boxOf(n);
+  constexpr int kSamples = 48;
+  for (int i = 0; i <= kSamples; ++i) {
+    double at = static_cast<double>(i) / kSamples;
+    Pose p = poseAt(m, ease(at));
+    std::string transform = poseTransform(p, own);
+    fadeOnly = fadeOnly && transform == (own.empty() ? "none" : own);
+    out += "  " + num(at * 100) + "% { opacity: calc(var(--o, 1) * " + num(p.opacity) +
+           "); transform: " + transform + ";";
+    if (p.width && box) out += " width: " + px(box->width * *p.width) + ";";
+    if (p.height && box) out += " height: " + px(box->height * *p.height) + ";";
+    if (p.gap) out += " gap: " + px(*p.gap) + ";";
+    out += " }\n";
+  }
+  return out + "}\n";
+}
+
 std::string Writer::motion(const Value& n, const Value& source, const std::string& cls,
-                           std::size_t childCount) {
-  (void)n;
+                           std::size_t childCount, const std::string& own) {
   std::optional<Motion> m = normalizeMotion(source["metadata"]["motion"], variables_);
   if (!m) return {};
-  std::vector<Keyframe> frames = m->keyframes;
-  if (frames.empty()) frames = presetKeyframes(m->preset);
-  if (frames.empty()) return {};
   std::string name = cls + "-motion";
-  std::string out = "@keyframes " + name + " {\n";
-  bool fadeOnly = true;
-  for (const Keyframe& k : frames) {
-    std::vector<std::string> t;
-    if (k.x != 0 || k.y != 0) t.push_back("translate(" + px(k.x) + ", " + px(k.y) + ")");
-    if (k.scale != 1) t.push_back("scale(" + num(k.scale) + ")");
-    if (k.rotate != 0) t.push_back("rotate(" + num(k.rotate) + "deg)");
-    fadeOnly = fadeOnly && t.empty();
-    out += "  " + num(k.at * 100) + "% { opacity: calc(var(--o, 1) * " + num(k.opacity) +
-           "); transform: " + (t.empty() ? std::string("none") : join(t, " ")) + "; }\n";
-  }
-  out += "}\n";
-  bool spring = m->easing == "spring";
-  std::string easing = spring ? easingCurve("spring", m->bounce.value_or(0.3))
-                              : (isCssEasing(m->easing) ? m->easing : easingCurve(m->easing));
+  bool sampled = false, fadeOnly = true;
+  std::string out = motionKeyframes(n, *m, name, own, sampled, fadeOnly);
+  if (out.empty()) return {};
+  bool spring = m->easing == "spring" && !sampled;
+  std::string easing = sampled  ? "linear"
+                       : spring ? easingCurve("spring", m->bounce.value_or(0.3))
+                                : (isCssEasing(m->easing) ? m->easing : easingCurve(m->easing));
   auto animation = [&](double delay, const std::string& timing) {
     std::string a =
         name + " " + num(std::max(1.0, m->duration)) + "ms " + timing + " " + num(delay) + "ms";
@@ -222,6 +282,7 @@ std::string Writer::styleSheet() const {
   }
   for (const auto& [name, body] : classOrder_) css += "." + name + " {\n" + body + "}\n";
   for (const std::string& rules : motionRules_) css += rules;
+  if (transitionsUsed_) css += transitionRules();
   if (!reducedMotion_.empty()) {
     css += "@media (prefers-reduced-motion: reduce) {\n";
     for (const std::string& r : reducedMotion_) css += "  " + r + "\n";
@@ -234,48 +295,6 @@ std::string Writer::scripts() const {
   std::string js;
   for (const std::string& name : scriptsNeeded_) js += builtInScript(name);
   return js;
-}
-
-std::string builtInScript(const std::string& name) {
-  if (name == "click")
-    return "document.addEventListener('click', (event) => {\n"
-           "  const target = event.target.closest('[data-click-motion]');\n"
-           "  if (!target) return;\n"
-           "  target.classList.remove('is-playing');\n"
-           "  void target.offsetWidth;\n"
-           "  target.classList.add('is-playing');\n"
-           "});\n";
-  if (name == "scroll")
-    return "(() => {\n"
-           "  const seen = new IntersectionObserver((entries) => {\n"
-           "    for (const entry of entries) {\n"
-           "      if (!entry.isIntersecting) continue;\n"
-           "      entry.target.classList.add('is-playing');\n"
-           "      seen.unobserve(entry.target);\n"
-           "    }\n"
-           "  });\n"
-           "  for (const el of document.querySelectorAll('[data-scroll-motion]')) "
-           "seen.observe(el);\n"
-           "})();\n";
-  if (name == "fit")
-    return "(() => {\n"
-           "  const fit = () => {\n"
-           "    for (const el of document.querySelectorAll('[data-fit]')) {\n"
-           "      const design = Number(el.dataset.fit);\n"
-           "      const parent = el.parentElement;\n"
-           "      const style = getComputedStyle(parent);\n"
-           "      const room = parent.clientWidth - parseFloat(style.paddingLeft) - "
-           "parseFloat(style.paddingRight);\n"
-           "      let zoom = Math.min(1, room / design);\n"
-           "      if (el.dataset.fitH) zoom = Math.min(zoom, innerHeight / "
-           "Number(el.dataset.fitH));\n"
-           "      el.style.zoom = String(zoom);\n"
-           "    }\n"
-           "  };\n"
-           "  addEventListener('resize', fit);\n"
-           "  fit();\n"
-           "})();\n";
-  return {};
 }
 
 }  // namespace vexa::codegen::detail

@@ -499,7 +499,9 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     strokes(n, source, scope, d);
     effects(n, d, false);
     common(n, source, scope, d);
+    std::string video = videoElement(n, source, depth + 1, d);
     inner = children(n, source, scope, self, depth + 1);
+    if (!video.empty()) inner = video + "\n" + inner;
   } else if (kind == "group") {
     self.layout = "group";
     if (!hasDecl(d, "position")) d.push_back({"position", "relative"});
@@ -527,6 +529,7 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     if (kind == "ellipse") setDecl(d, "border-radius", "50%");
     effects(n, d, false);
     common(n, source, scope, d);
+    inner = videoElement(n, source, 0, d);
   } else {
     // Arcs, rings, polygons and paths: an inline SVG of the shape.
     inner = svgShape(n, source, scope);
@@ -534,8 +537,11 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     common(n, source, scope, d);
   }
 
+  std::string behaviourAttrs;
+  behaviour(n, source, parent, d, behaviourAttrs);
+
   // Links: the element becomes an anchor.
-  std::string href;
+  std::string href, transition;
   for (const Value& link : source["metadata"]["prototype"]["links"].asArray()) {
     std::string trigger = link["trigger"].isString() ? link["trigger"].asString() : "click";
     if (trigger != "click") continue;
@@ -552,7 +558,10 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     } else if (action == "back") {
       href = "javascript:history.back()";
     }
-    if (!href.empty()) break;
+    if (!href.empty()) {
+      transition = transitionAttributes(link);
+      break;
+    }
   }
   // A text's own link.
   if (href.empty() && kind == "text" && source["href"].isString()) href = source["href"].asString();
@@ -575,7 +584,10 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
   std::string cls =
       className(base, d, motionCss.empty() ? "" : toJson(source["metadata"]["motion"]));
   if (!motionCss.empty()) {
-    std::string rules = motion(n, source, cls, n["children"].asArray().size());
+    std::string ownTransform;
+    for (const Decl& x : d)
+      if (x.prop == "transform") ownTransform = x.value;
+    std::string rules = motion(n, source, cls, n["children"].asArray().size(), ownTransform);
     if (!rules.empty()) motionRules_.push_back(rules);
   }
 
@@ -590,6 +602,7 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     bool external =
         href.rfind("http://", 0) == 0 || href.rfind("https://", 0) == 0 || href.rfind("//", 0) == 0;
     if (external) attrs += " target=\"_blank\" rel=\"noopener\"";
+    attrs += transition;
   }
   // A layer that forces theme values carries them as the theme blocks' attributes.
   for (const auto& [axis, value] : source["theme"].asObject())
@@ -600,6 +613,7 @@ std::string Writer::element(const Value& n, const Value& source, const Scope& sc
     if (trigger == "click") attrs += " data-click-motion";
     if (trigger == "scroll") attrs += " data-scroll-motion";
   }
+  attrs += behaviourAttrs;
   if (options_.layerIds) attrs += " data-vexa=\"" + escapeHtml(keyOf(n)) + "\"";
   if (parent.topLevelTarget && depth == 0) {
     std::string uid = n["uid"].asString();
@@ -733,6 +747,16 @@ Result<CodeResult> Writer::run(const std::vector<std::string>& requested) {
       screenSlugs_[uid] = uniqueSlug(name);
     }
 
+  // Links with a smart transition pair layers of the exported screens.
+  std::vector<Value> screens;
+  for (const Target& t : targets)
+    if (t.isTopLevel) screens.push_back(t.topLevel);
+  for (const auto& [uid, file] : options_.linkTo)
+    if (!targetScreens_.count(uid))
+      for (const Value& top : canvas.asArray())
+        if (top["uid"].asString() == uid) screens.push_back(top);
+  noteSmartMatches(screens);
+
   CodeResult result;
   std::set<std::string> done;
   for (const Target& t : targets) {
@@ -794,6 +818,7 @@ Result<CodeResult> Writer::run(const std::vector<std::string>& requested) {
   for (PageEntry& p : result.pages) p.html = resolveTokenMarks(p.html);
   std::string js = scripts();
   if (!js.empty()) result.js = js;
+  if (transitionsUsed_) result.headJs = builtInScript("transitions");
   for (const std::string& family : fontOrder_) {
     FontEntry f;
     f.family = family;

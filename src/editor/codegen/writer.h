@@ -95,7 +95,16 @@ class Writer {
   std::string svgShape(const Value& n, const Value& source, const Scope& scope);
   std::string iconContent(const Value& n, Decls& d, std::vector<std::string>& extraClasses);
   std::string motion(const Value& n, const Value& source, const std::string& className,
-                     std::size_t childCount);
+                     std::size_t childCount, const std::string& ownTransform);
+  std::string motionKeyframes(const Value& n, const Motion& m, const std::string& name,
+                              const std::string& ownTransform, bool& sampled, bool& fadeOnly);
+
+  // --- behaviour: scroll effects, snapping, fitting, video, transitions
+  void behaviour(const Value& n, const Value& source, const Parent& parent, Decls& d,
+                 std::string& attrs);
+  std::string videoElement(const Value& n, const Value& source, int depth, Decls& d);
+  std::string transitionAttributes(const Value& link);
+  void noteSmartMatches(const std::vector<Value>& screens);
 
   // --- tokens
   // A `var()` for a raw value that references a variable of `type`; none when
@@ -141,6 +150,8 @@ class Writer {
   std::vector<ImageEntry> images_;
   std::vector<RasterEntry> rasters_;
   std::set<std::string> scriptsNeeded_;
+  std::map<std::string, std::string> smartNames_;  // record uid -> view-transition name
+  bool transitionsUsed_ = false;
   int svgIds_ = 0;
   bool materialUsed_ = false;
   std::set<std::string> materialFamilies_;
@@ -153,7 +164,9 @@ std::string plusSpaces(const std::string& family);
 std::string indentBlock(const std::string& text, const std::string& pad);
 
 // The built-in scripts by name ("fit", "click", "scroll", "snap", "video",
-// "scrollfx") and the head script of transitions.
+// "scrollfx") and the head script of transitions ("transitions").
 std::string builtInScript(const std::string& name);
+// The style rules and keyframes the transitions script plays.
+std::string transitionRules();
 
 }  // namespace vexa::codegen::detail

@@ -1,6 +1,11 @@
 // The code exporter's rules, read from the HTML and CSS it writes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "document/document.h"
 #include "editor/codegen/codegen.h"
 
@@ -248,6 +253,113 @@ TEST(Codegen, PageHtmlIsOneStandaloneDocument) {
   std::string linked = pageHtml(r, "Card", PageLinks{std::nullopt, std::string("styles.css")});
   EXPECT_NE(linked.find("<link rel=\"stylesheet\" href=\"styles.css\">"), std::string::npos);
   EXPECT_EQ(linked.find("<style>"), std::string::npos);
+}
+
+// The designs the browser behaviour cases are recorded from.
+Value behaviourDesign(const std::string& name) {
+  const char* source = std::getenv("VEXA_SOURCE_DIR");
+  std::filesystem::path file = std::filesystem::path(source ? source : ".") / "tests" / "editor" /
+                               "codegen" / "behaviour" / (name + ".json");
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse(text.str());
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Codegen, BehaviourBecomesAttributesAndTheScriptsThatReadThem) {
+  struct Case {
+    std::string design;
+    bool responsive;
+    std::vector<std::string> html, css, js, headJs;  // parts each must hold
+    std::vector<std::string> notInHtml;
+  } cases[] = {
+      {"scroll-effects",
+       true,
+       {"data-scroll-fx=\"{&quot;start&quot;:0,&quot;distance&quot;:200,&quot;x&quot;:30,&quot;y&"
+        "quot;:-40,"
+        "&quot;z&quot;:0,&quot;scale&quot;:1.2,&quot;opacity&quot;:0.2,&quot;baseOpacity&quot;:0.8,"
+        "&quot;turns&quot;:{&quot;x&quot;:0,&quot;y&quot;:0,&quot;z&quot;:10}}\"",
+        "&quot;start&quot;:150,&quot;distance&quot;:100"},
+       {},
+       {"querySelectorAll('[data-scroll-fx]')", "composite: 'add'"},
+       {},
+       {}},
+      {"snap", true, {"class=\"intro\" data-snap>"}, {}, {"[data-snap]", "160", "700"}, {}, {}},
+      {"fit",
+       true,
+       {"class=\"board\" data-fit=\"800\">", "data-fit=\"400\" data-fit-h=\"900\""},
+       {},
+       {"[data-fit]"},
+       {},
+       {}},
+      // Fitting belongs to responsive pages only.
+      {"fit", false, {}, {}, {}, {}, {"data-fit"}},
+      {"video",
+       true,
+       {"<video src=\"clip.webm\"", "object-fit: contain",
+        "data-layer=\"be00000000000032\" autoplay muted loop playsinline></video>",
+        "data-layer=\"be00000000000037\" data-start=\"settled\" playsinline></video>",
+        "data-seek=\"be00000000000032\" data-seek-time=\"2.5\""},
+       {"cursor: pointer;", "isolation: isolate;"},
+       {"video[data-start=\"settled\"]", "[data-seek]"},
+       {},
+       {}},
+      {"transitions",
+       true,
+       {"href=\"#details\" data-transition=\"push\" data-transition-x=\"0\" "
+        "data-transition-y=\"1\" "
+        "data-transition-duration=\"400ms\" data-transition-easing=\"linear\"",
+        "data-transition=\"smart\" data-transition-x=\"0\" data-transition-y=\"0\"",
+        "class=\"badge\" data-vt-name=\"vexa-be00000000000042\"",
+        "class=\"badge-2\" data-vt-name=\"vexa-be00000000000042\""},
+       {"@view-transition", "@keyframes vexa-vt-in {", "@keyframes vexa-vt-out {",
+        "@keyframes vexa-vt-in-part {", "@keyframes vexa-vt-out-part {",
+        ":root[data-vexa-vt=\"push\"]::view-transition-new(root)"},
+       {},
+       {"startViewTransition", "'vexa-transition'", "5000", "pagereveal"},
+       {}},
+      {"motion-tracks",
+       true,
+       {},
+       {"animation: card-motion 1000ms linear 0ms both;",
+        "0% { opacity: calc(var(--o, 1) * 0.2); transform: perspective(800px) translate(-40px, "
+        "0px); }",
+        "50% { opacity: calc(var(--o, 1) * 1); transform: perspective(800px) rotateY(90deg) "
+        "scale(1.3333, 1); }",
+        "100% { opacity: calc(var(--o, 1) * 1); transform: perspective(800px) translate(40px, 0px) "
+        "rotateY(180deg); }"},
+       {},
+       {},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.design + (c.responsive ? "" : " (fixed)"));
+    Options options;
+    options.responsive = c.responsive;
+    CodeResult r = exported(behaviourDesign(c.design), {"document"}, options);
+    for (const std::string& part : c.html) EXPECT_TRUE(has(r.html, part)) << part << "\n" << r.html;
+    for (const std::string& part : c.notInHtml) EXPECT_FALSE(has(r.html, part)) << part;
+    for (const std::string& part : c.css) EXPECT_TRUE(has(r.css, part)) << part << "\n" << r.css;
+    for (const std::string& part : c.js) EXPECT_TRUE(has(r.js.value_or(""), part)) << part;
+    for (const std::string& part : c.headJs) EXPECT_TRUE(has(r.headJs.value_or(""), part)) << part;
+    // The head script and the transition rules come only with a transition.
+    EXPECT_EQ(r.headJs.has_value(), !c.headJs.empty());
+    EXPECT_EQ(has(r.css, "@view-transition"), !c.headJs.empty());
+    if (c.js.empty() && c.design != "transitions") EXPECT_FALSE(r.js.has_value()) << *r.js;
+  }
+}
+
+TEST(Codegen, ALinkWithoutTransitionAndAScreenLeftOutGetNoTransition) {
+  Value doc = behaviourDesign("transitions");
+  // Only the first screen: its links point nowhere, so nothing transitions.
+  CodeResult alone = exported(doc, {"be00000000000041"});
+  EXPECT_FALSE(has(alone.html, "data-transition"));
+  EXPECT_FALSE(alone.headJs.has_value());
+  EXPECT_FALSE(has(alone.html, "data-vt-name")) << alone.html;
 }
 
 }  // namespace
