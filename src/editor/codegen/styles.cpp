@@ -53,6 +53,35 @@ std::string stopsCss(const Value& paint) {
   return join(parts, ", ");
 }
 
+// A linear gradient between two points of a box as CSS draws it: the canvas
+// runs the gradient between the points in the box's pixels (lines of one
+// colour square to that line), so the CSS angle is the line's own in pixels
+// and each stop moves to where its point falls on CSS's gradient line (which
+// runs through the centre, long enough to reach the corners). None when the
+// points coincide.
+std::optional<std::string> linearGradientCss(const Value& paint, double width, double height) {
+  double x1 = number(paint["x1"]) * width, y1 = number(paint["y1"]) * height;
+  double x2 = number(paint["x2"]) * width, y2 = number(paint["y2"]) * height;
+  double vx = x2 - x1, vy = y2 - y1;
+  double length = std::hypot(vx, vy);
+  if (!(length > 1e-9) || width <= 0 || height <= 0) return std::nullopt;
+  double ux = vx / length, uy = vy / length;
+  // CSS angles start upwards and turn clockwise: direction (sin a, -cos a).
+  double angle = std::atan2(ux, -uy);
+  double cssLength = std::fabs(width * std::sin(angle)) + std::fabs(height * std::cos(angle));
+  double offset = (width / 2 - x1) * ux + (height / 2 - y1) * uy;
+  double degrees = std::fmod(angle * 180 / M_PI + 360, 360);
+  double opacity = number(paint["opacity"], 1);
+  std::vector<std::string> parts;
+  for (const Value& stop : paint["stops"].asArray()) {
+    double at = (number(stop[0]) * length - offset) / cssLength + 0.5;
+    parts.push_back(colorWithOpacity(stop[1].asString(), opacity) + " " + num(at * 100) + "%");
+  }
+  if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1) parts.push_back(parts[0]);
+  return "linear-gradient(" + num(degrees) + "deg, " + join(parts, ", ") + ")";
+}
+
 std::string svgStops(const Value& paint) {
   double opacity = number(paint["opacity"], 1);
   std::string out;
@@ -150,9 +179,14 @@ void Writer::paints(const Value& n, const Value& source, const Scope& scope, Dec
       double rotation = number(raw["rotation"], 180);
       bool plain = !raw["center"].isObject() && !raw["size"].isObject() &&
                    std::fmod(std::fabs(rotation), 90) == 0;
+      std::optional<geometry::Rect> box = plain ? std::nullopt : boxOf(n);
+      std::optional<std::string> css =
+          box ? linearGradientCss(p, box->width, box->height) : std::nullopt;
       if (plain) {
         double angle = std::fmod(std::fmod(360 - rotation, 360) + 360, 360);
         images.push_back("linear-gradient(" + num(angle) + "deg, " + stopsCss(p) + ")");
+      } else if (css) {
+        images.push_back(*css);
       } else {
         std::string svg =
             "<svg xmlns='http://www.w3.org/2000/svg' preserveAspectRatio='none' viewBox='0 0 1 "

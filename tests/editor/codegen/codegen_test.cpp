@@ -255,6 +255,40 @@ TEST(Codegen, PageHtmlIsOneStandaloneDocument) {
   EXPECT_EQ(linked.find("<style>"), std::string::npos);
 }
 
+// The canvas runs a linear gradient between its two points in the box's
+// pixels; CSS gets the same line: its angle in pixels, stops where the points
+// fall on CSS's gradient line.
+TEST(Codegen, LinearGradientsAtAnyAngleFollowTheCanvasInPixels) {
+  struct Case {
+    double width, height;
+    std::string paint;  // beyond type and colours
+    std::string css;
+  } cases[] = {
+      {328, 80, R"("rotation": 135)",
+       "linear-gradient(256.293deg, #ff0000 14.6447%, #0000ff 85.3553%)"},
+      {100, 100, R"("rotation": 135)",
+       "linear-gradient(225deg, #ff0000 14.6447%, #0000ff 85.3553%)"},
+      {200, 100,
+       R"("rotation": 90, "center": {"x": 0.25, "y": 0.5}, "size": {"width": 1, "height": 0.5})",
+       "linear-gradient(270deg, #ff0000 50%, #0000ff 100%)"},
+      // Multiples of 90 degrees keep CSS's own corner-to-corner reading.
+      {328, 80, R"("rotation": 180)", "linear-gradient(180deg, #ff0000 0%, #0000ff 100%)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paint + " in " + std::to_string(c.width));
+    Value doc =
+        parse(R"({"children": [{"uid": "dddddddd00000001", "type": "rectangle", "name": "Band",
+        "width": )" +
+              std::to_string(c.width) + R"(, "height": )" + std::to_string(c.height) +
+              R"(, "fill": {"type": "gradient", "gradientType": "linear", )" + c.paint +
+              R"(, "colors": [{"color": "#ff0000", "position": 0},
+                                      {"color": "#0000ff", "position": 1}]}}]})");
+    CodeResult r = exported(doc, {"document"});
+    EXPECT_NE(rule(r.css, "band").find("background-image: " + c.css + ";"), std::string::npos)
+        << r.css;
+  }
+}
+
 // The designs the browser behaviour cases are recorded from.
 Value behaviourDesign(const std::string& name) {
   const char* source = std::getenv("VEXA_SOURCE_DIR");
