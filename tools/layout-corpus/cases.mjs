@@ -146,6 +146,8 @@ add('row-baseline-nested', 'a nested column gives its first text baseline', () =
   row({ align: 'baseline', gap: 12 }, [col({ pad: [14, 0, 0, 0] }, [text('Head', { size: 18 }), text('more', { size: 12 })]), text('side', { size: 11 })]));
 add('row-baseline-self', 'alignSelf baseline in a centred row', () =>
   row({ w: 300, h: 80, align: 'center' }, [text('Big', { size: 30 }, { alignSelf: 'baseline' }), text('small', { size: 12 }, { alignSelf: 'baseline' }), rect(20, 20)]));
+add('row-baseline-below-item', 'a baseline below its own item: the part under it counts as negative', () =>
+  row({ align: 'end' }, [col({ w: 40, h: 60, alignSelf: 'baseline' }, [row({ w: 40, h: 20 }, [rect(10, 80)])])]));
 
 // ---------------------------------------------------------------- wrapping
 add('wrap-row-basic', 'fixed items wrap with gap and cross gap', () =>
@@ -247,6 +249,16 @@ add('grid-fr-fractional', 'fractional fr factors', () =>
   grid({ w: 300, cols: [tr(0.5), tr(1.5), tr(1)], gap: 0 }, [rect('fill', 10), rect('fill', 10), rect('fill', 10)]));
 add('grid-in-row', 'a hugging grid inside a row next to a fill', () =>
   row({ w: 500, gap: 10 }, [grid({ cols: [tr(1, 'auto'), tr(1, 'auto')], gap: 4 }, [rect(30, 30), rect(50, 30)]), rect('fill', 20)]));
+add('grid-span-leaves-free-tracks', 'a span over a px and two implicit columns grows the one no item limits', () =>
+  grid({ w: 200, h: 60, cols: [tr(1), tr(30, 'px')], gap: 2, crossGap: 2 }, [rect(60, 10, { col: 2, row: 2, colSpan: 3 }), rect('fill', 10, { col: 3, row: 1 })]));
+add('grid-hug-span-shares', 'a hugging grid: a span shares what it needs with a column whose text could wrap', () =>
+  grid({ cols: [tr(1, 'auto')], gap: 10, crossGap: 4 }, [text(words, { growth: 'fixed-width' }, { w: 'fill' }), rect(100, 10, { col: 1, row: 2, colSpan: 2 })]));
+add('grid-hug-span-minimum', 'a hugging grid: a text with a small minimum leaves a span its share', () =>
+  grid({ cols: [tr(1, 'auto'), tr(1, 'auto')], gap: 10, crossGap: 4 }, [text(words, { growth: 'fixed-width' }, { w: 'fill', minW: 10 }), rect(100, 10, { col: 1, row: 2, colSpan: 2 })]));
+add('grid-hug-span-fr-auto', 'a hugging grid: a text spanning a 0.5fr and an auto column', () =>
+  grid({ cols: [tr(0.5), tr(1, 'auto')], gap: 2 }, [text('Design system', { size: 16 }, { colSpan: 2 })]));
+add('grid-min-content-fr', 'a hugging grid in a narrow column: an fr column down to its item\'s minimum', () =>
+  col({ w: 10, h: 60 }, [grid({ cols: [tr(1)] }, [text('Design system', { size: 16 }, { minW: 10 })])]));
 
 // ---------------------------------------------------------------- free layout
 add('free-positions', 'children of a free frame at their x, y', () =>

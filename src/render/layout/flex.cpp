@@ -391,7 +391,9 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
   double innerCross;
   bool single = !n.wrap;
   for (auto& line : lines) {
-    double largest = 0, above = 0, below = 0;
+    // A baseline may lie outside its item (a first item overflowing its
+    // parent gives it): the part below it is then negative, not nothing.
+    double largest = 0, above = -kInfinity, below = -kInfinity;
     for (size_t i = line.begin; i < line.end; i++) {
       const Item& it = items[i];
       if (row && it.align == Align::Baseline) {
@@ -402,8 +404,9 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
         largest = std::max(largest, it.cross);
       }
     }
-    line.above = above;
-    line.cross = std::max(largest, above + below);
+    bool baselines = above > -kInfinity;
+    line.above = baselines ? above : 0;
+    line.cross = baselines ? std::max(largest, above + below) : largest;
   }
   if (row) {
     if (single && innerHeight) {

@@ -17,6 +17,7 @@ struct TrackState {
   double base = 0;
   double limit = 0;  // growth limit
   bool infinite = true;
+  bool growable = false;  // its limit was infinite before spanning items set it
   bool flexible() const { return unit == TrackUnit::Fr; }
   bool intrinsic() const {
     return unit == TrackUnit::Auto || unit == TrackUnit::Fr;
@@ -58,13 +59,9 @@ std::vector<TrackState> makeTracks(const std::vector<Track>& explicitTracks, int
   return tracks;
 }
 
-double spanSize(const std::vector<TrackState>& tracks, int start, int span, double gap,
-                bool limits) {
+double spanSize(const std::vector<TrackState>& tracks, int start, int span, double gap) {
   double sum = gap * (span - 1);
-  for (int i = start; i < start + span; i++) {
-    const TrackState& t = tracks[i];
-    sum += limits && !t.infinite ? t.limit : t.base;
-  }
+  for (int i = start; i < start + span; i++) sum += tracks[i].base;
   return sum;
 }
 
@@ -75,41 +72,84 @@ bool crossesFlexible(const std::vector<TrackState>& tracks, const SizingItem& it
   return false;
 }
 
-// Shares `extra` among the affected tracks equally, each up to its growth limit
-// first (when `capped`), then beyond; returns each track's increase.
-std::vector<double> share(const std::vector<TrackState>& tracks, const std::vector<int>& affected,
-                          double extra, bool capped) {
-  std::vector<double> increase(tracks.size(), 0);
-  if (affected.empty() || extra <= 0) return increase;
-  std::vector<int> open = affected;
-  if (capped) {
-    while (extra > 1e-9 && !open.empty()) {
-      double each = extra / static_cast<double>(open.size());
-      std::vector<int> still;
-      double given = 0;
-      for (int i : open) {
-        const TrackState& t = tracks[i];
-        double room = t.infinite ? kInfinity : std::max(0.0, t.limit - (t.base + increase[i]));
-        double add = std::min(each, room);
-        increase[i] += add;
-        given += add;
-        if (add < each) continue;
-        still.push_back(i);
-      }
-      extra -= given;
-      if (still.size() == open.size()) break;
-      open = still;
-    }
-    if (extra <= 1e-9) return increase;
-  }
-  for (int i : affected) increase[i] += extra / static_cast<double>(affected.size());
-  return increase;
+enum class GrowthTarget { Base, Limit };
+
+// The size a spanning item's space is measured against: the base size, or the
+// growth limit (the base size while it is infinite).
+double affectedSize(const TrackState& t, GrowthTarget target) {
+  return target == GrowthTarget::Base || t.infinite ? t.base : t.limit;
 }
 
-double contributionFor(const SizingItem& item, Constraint c) {
-  if (c == Constraint::MinContent) return item.minContent;
-  if (c == Constraint::MaxContent) return item.maxContent;
-  return item.minimum;
+// How far a track may grow before space goes beyond limits: a base size up to
+// its growth limit; a growth limit not at all unless it was infinite.
+double roomOf(const TrackState& t, GrowthTarget target) {
+  if (target == GrowthTarget::Base) {
+    return t.infinite ? kInfinity : std::max(0.0, t.limit - t.base);
+  }
+  return t.infinite || t.growable ? kInfinity : 0;
+}
+
+// Grows the base sizes (or growth limits) of auto tracks to hold the items of
+// one span group, as the CSS grid rules distribute extra space: each item's
+// space is shared equally up to each track's limit, what remains goes to
+// tracks whose maximum is auto (all of them for growth limits), and each track
+// takes the largest increase any item asks of it. Only tracks the group's
+// items cross are touched; tracks no item crosses keep an infinite limit for
+// the larger spans that follow.
+template <typename Contribution>
+void growSpanned(std::vector<TrackState>& tracks, const std::vector<const SizingItem*>& group,
+                 double gap, GrowthTarget target, Contribution contribution) {
+  std::vector<double> planned(tracks.size(), 0);
+  std::vector<bool> affected(tracks.size(), false);
+  for (const SizingItem* item : group) {
+    std::vector<int> open;
+    double space = contribution(*item) - gap * (item->span - 1);
+    for (int i = item->start; i < item->start + item->span; i++) {
+      space -= affectedSize(tracks[i], target);
+      if (tracks[i].autoMax() || (target == GrowthTarget::Base && tracks[i].intrinsic())) {
+        open.push_back(i);
+        affected[i] = true;
+      }
+    }
+    if (open.empty() || space <= 1e-9) continue;
+    std::vector<double> increase(tracks.size(), 0);
+    std::vector<int> unfrozen = open;
+    while (space > 1e-9 && !unfrozen.empty()) {
+      double each = space / static_cast<double>(unfrozen.size());
+      std::vector<int> still;
+      for (int i : unfrozen) {
+        double add = std::min(each, roomOf(tracks[i], target) - increase[i]);
+        increase[i] += add;
+        space -= add;
+        if (add >= each) still.push_back(i);
+      }
+      if (still.size() == unfrozen.size()) break;
+      unfrozen = still;
+    }
+    if (space > 1e-9) {
+      std::vector<int> beyond;
+      for (int i : open) {
+        if (target == GrowthTarget::Limit || tracks[i].autoMax()) beyond.push_back(i);
+      }
+      if (beyond.empty()) beyond = open;
+      for (int i : beyond) increase[i] += space / static_cast<double>(beyond.size());
+    }
+    for (int i : open) planned[i] = std::max(planned[i], increase[i]);
+  }
+  for (size_t i = 0; i < tracks.size(); i++) {
+    if (!affected[i]) continue;
+    TrackState& t = tracks[i];
+    if (target == GrowthTarget::Base) {
+      t.base += planned[i];
+    } else if (t.infinite) {
+      // Infinitely growable for the max-content step that follows.
+      t.limit = t.base + planned[i];
+      t.infinite = false;
+      t.growable = true;
+    } else {
+      t.limit += planned[i];
+    }
+  }
 }
 
 // "Find the size of an fr" over some tracks and a space to fill.
@@ -142,12 +182,18 @@ double frSize(const std::vector<TrackState>& tracks, int start, int span, double
 
 void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& items, double gap,
                 Constraint c, double available) {
+  // Base sizes grow by the items' minimum contributions whether the grid is
+  // laid out or measured for its min- or max-content width, as browsers do:
+  // a grid laid out at the width it measured then gets the tracks it measured
+  // (with min-content contributions a hugging grid could wrap its own text).
+  // Growth limits take the min- and max-content contributions.
+  //
   // Items in one track that is not flexible.
   for (const auto& item : items) {
     if (item.span != 1 || crossesFlexible(tracks, item)) continue;
     TrackState& t = tracks[item.start];
     if (!t.intrinsic()) continue;
-    t.base = std::max(t.base, contributionFor(item, c));
+    t.base = std::max(t.base, item.minimum);
     if (t.autoMax()) {
       t.limit = t.infinite ? item.maxContent : std::max(t.limit, item.maxContent);
       t.infinite = false;
@@ -160,41 +206,21 @@ void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& 
   int largest = 1;
   for (const auto& item : items) largest = std::max(largest, item.span);
   for (int span = 2; span <= largest; span++) {
-    std::vector<double> planned(tracks.size(), 0);
+    std::vector<const SizingItem*> group;
     for (const auto& item : items) {
-      if (item.span != span || crossesFlexible(tracks, item)) continue;
-      std::vector<int> affected;
-      for (int i = item.start; i < item.start + span; i++) {
-        if (tracks[i].intrinsic()) affected.push_back(i);
-      }
-      double extra = contributionFor(item, c) - spanSize(tracks, item.start, span, gap, false);
-      auto inc = share(tracks, affected, extra, true);
-      for (size_t i = 0; i < inc.size(); i++) planned[i] = std::max(planned[i], inc[i]);
+      if (item.span == span && !crossesFlexible(tracks, item)) group.push_back(&item);
     }
-    for (size_t i = 0; i < tracks.size(); i++) {
-      tracks[i].base += planned[i];
-      if (!tracks[i].infinite && tracks[i].limit < tracks[i].base) tracks[i].limit = tracks[i].base;
+    if (group.empty()) continue;
+    growSpanned(tracks, group, gap, GrowthTarget::Base,
+                [](const SizingItem& item) { return item.minimum; });
+    for (auto& t : tracks) {
+      if (!t.infinite && t.limit < t.base) t.limit = t.base;
     }
-    std::fill(planned.begin(), planned.end(), 0);
-    for (const auto& item : items) {
-      if (item.span != span || crossesFlexible(tracks, item)) continue;
-      std::vector<int> affected;
-      for (int i = item.start; i < item.start + span; i++) {
-        if (tracks[i].autoMax()) affected.push_back(i);
-      }
-      double extra = item.maxContent - spanSize(tracks, item.start, span, gap, true);
-      auto inc = share(tracks, affected, extra, false);
-      for (size_t i = 0; i < inc.size(); i++) planned[i] = std::max(planned[i], inc[i]);
-    }
-    for (size_t i = 0; i < tracks.size(); i++) {
-      TrackState& t = tracks[i];
-      if (!t.autoMax()) continue;
-      double current = t.infinite ? t.base : t.limit;
-      if (planned[i] > 0 || t.infinite) {
-        t.limit = std::max(current + planned[i], t.base);
-        t.infinite = false;
-      }
-    }
+    growSpanned(tracks, group, gap, GrowthTarget::Limit,
+                [](const SizingItem& item) { return item.minContent; });
+    growSpanned(tracks, group, gap, GrowthTarget::Limit,
+                [](const SizingItem& item) { return item.maxContent; });
+    for (auto& t : tracks) t.growable = false;
   }
   // Items crossing flexible tracks grow only the flexible ones, by their flex.
   {
@@ -209,7 +235,7 @@ void sizeTracks(std::vector<TrackState>& tracks, const std::vector<SizingItem>& 
           flexSum += tracks[i].flex;
         }
       }
-      double extra = contributionFor(item, c) - spanSize(tracks, item.start, item.span, gap, false);
+      double extra = item.minimum - spanSize(tracks, item.start, item.span, gap);
       if (extra <= 0) continue;
       for (int i : flexible) {
         double part = flexSum >= 1 ? extra * tracks[i].flex / flexSum

@@ -105,14 +105,7 @@ TEST(CorpusSize, HoldsAtLeastAHundredCases) {
 
 // Generated cases where the engine still disagrees with the browser, with what
 // they exercise. Each must keep disagreeing: one that agrees is taken off.
-const std::map<std::string, std::string> kStillOpen = {
-    {"g-0070", "grid: a fill with a maximum in a fr column beside items spanning implicit columns"},
-    {"g-0394", "grid: a fill placed in an implicit column next to a span over fr tracks"},
-    {"g-0435", "grid that hugs: a text spanning a 0.5fr and an implicit column"},
-    {"g-0469", "grid: a fill among texts spanning fr and implicit columns"},
-    {"g-0246", "grid that hugs: a column that wraps at its maximum height inside an auto track"},
-    {"g-0391", "row: baseline alignment of a column whose first item has no text"},
-};
+const std::map<std::string, std::string> kStillOpen = {};
 
 // The generated corpus (tools/layout-corpus/generate.mjs), one recorded case a
 // line: a single test over all of them, so that six hundred cases cost one
