@@ -181,6 +181,8 @@ add('wrap-column-max-height', 'a wrapping column breaks its lines at its maximum
   row({}, [col({ wrap: true, maxH: 25, crossGap: 2 }, [rect(10, 10), rect(30, 10), rect(10, 10)])]));
 add('wrap-column-hug-texts', 'a wrapping column of texts', () =>
   col({ h: 40, wrap: true, crossGap: 8 }, [text('One'), text('Two words'), text('Three')]));
+add('wrap-row-hug-fill-content', 'a hugging wrapping row is as wide as a fill that may not grow needs at its narrowest', () =>
+  row({ wrap: true, gap: 5, pad: [0, 10, 0, 3] }, [text(words, { growth: 'fixed-width' }, { w: 'fill', h: 20, grow: 0 }), rect(30, 10)]));
 
 // ---------------------------------------------------------------- padding
 add('padding-over-fill-max', 'a filled height with a maximum below its padding keeps its padding', () =>

@@ -14,8 +14,12 @@
 // canvas and `gap` in the exporter), hug(N), rotation, a free-layout frame
 // that hugs (the exporter writes its size), a root that fills.
 
-const count = 600;
-const seed = 20;
+// Each set is its own seed; a new set adds cases without changing the names
+// or scenes of the ones recorded before.
+const sets = [
+  { prefix: 'g', seed: 20, count: 600 },
+  { prefix: 'g21', seed: 21, count: 400 },
+];
 
 // mulberry32: small, fast and the same in every JavaScript engine.
 function random(state) {
@@ -36,7 +40,7 @@ const pinsX = ['left', 'right', 'left_right', 'center', 'scale'];
 const pinsY = ['top', 'bottom', 'top_bottom', 'center', 'scale'];
 const words = ['Save', 'Cancel', 'Design system', 'Layout rules', 'A longer label that wraps', 'Hi'];
 
-function caseOf(index) {
+function caseOf(seed, index, name) {
   const rnd = random(seed * 100003 + index);
   const int = (lo, hi) => lo + Math.floor(rnd() * (hi - lo + 1));
   const pick = (list) => list[Math.floor(rnd() * list.length)];
@@ -293,12 +297,14 @@ function caseOf(index) {
   }
 
   const scene = frame('root', null, 0);
-  return { name: `g-${String(index).padStart(4, '0')}`, features: [...features].sort(), scene };
+  return { name, features: [...features].sort(), scene };
 }
 
 export function generatedCases() {
   const out = [];
-  for (let i = 0; i < count; i++) out.push(caseOf(i));
+  for (const { prefix, seed, count } of sets) {
+    for (let i = 0; i < count; i++) out.push(caseOf(seed, i, `${prefix}-${String(i).padStart(4, '0')}`));
+  }
   return out;
 }
 

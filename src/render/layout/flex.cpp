@@ -225,6 +225,8 @@ MinMax Engine::flexContentWidths(const LayoutNode& n) {
   for (const auto& c : n.children) {
     if (c.absolute) continue;
     MinMax cw = widthContribution(c);
+    // Wrapped lines are never narrower than the widest item's content.
+    if (row && n.wrap) w.min = std::max(w.min, cw.min);
     // A fill that may not grow stays at its basis, whatever its content.
     if (row && c.kind != NodeKind::Group && c.width.type == SizeType::Fill && c.grow == 0) {
       double basis = clampWidth(c, c.minWidth.value_or(0));
@@ -232,7 +234,7 @@ MinMax Engine::flexContentWidths(const LayoutNode& n) {
     }
     if (row) {
       w.max += cw.max;
-      w.min = n.wrap ? std::max(w.min, cw.min) : w.min + cw.min;
+      if (!n.wrap) w.min += cw.min;
     } else {
       w.max = std::max(w.max, cw.max);
       w.min = std::max(w.min, cw.min);
@@ -244,6 +246,7 @@ MinMax Engine::flexContentWidths(const LayoutNode& n) {
     w.max += gaps;
     if (!n.wrap) w.min += gaps;
   }
+  w.max = std::max(w.max, w.min);
   return w;
 }
 

@@ -103,9 +103,16 @@ TEST(CorpusSize, HoldsAtLeastAHundredCases) {
   EXPECT_GE(caseNames().size(), 100u);
 }
 
-// Generated cases where the engine still disagrees with the browser, with what
-// they exercise. Each must keep disagreeing: one that agrees is taken off.
-const std::map<std::string, std::string> kStillOpen = {};
+// Generated cases where the engine disagrees with the browser, with why: an
+// engine fault not fixed yet, or ("browser:") a place where Chromium departs
+// from the flexbox and grid rules and the engine keeps to them. Each must keep
+// disagreeing: one that agrees is taken off.
+const std::map<std::string, std::string> kStillOpen = {
+    {"g21-0000",
+     "browser: in a wrapping column Chromium widens an item to the width of its line after "
+     "sizing its height at the column's width (a text 140.7 wide keeps the 51 px of three "
+     "lines); the used cross size of an item that does not stretch is its hypothetical one"},
+};
 
 // The generated corpus (tools/layout-corpus/generate.mjs), one recorded case a
 // line: a single test over all of them, so that six hundred cases cost one
