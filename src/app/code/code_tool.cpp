@@ -1,5 +1,6 @@
 #include "app/code/code_tool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -23,13 +24,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "Usage: vexa code INPUT.vexa [--ids ID,...] [--no-tokens] [--fixed] [--layer-ids] [-o DIR]\n"
+    "       vexa code INPUT.vexa --site -o DIR [--ids START,OTHER,...] [...]\n"
     "  INPUT        a .vexa file (or a .json document)\n"
     "  --ids        layers by uid, readable id or path; default: every top-level screen of the "
     "first page\n"
     "  --no-tokens  write values instead of CSS custom properties\n"
     "  --fixed      keep the design's fixed sizes (not responsive)\n"
     "  --layer-ids  mark every element with data-vexa=\"<uid>\"\n"
-    "  -o DIR       write DIR/index.html and DIR/assets/; without it the page is printed\n";
+    "  -o DIR       write DIR/index.html and DIR/assets/; without it the page is printed\n"
+    "  --site       one page per screen in DIR/<file name>/: index.html for the first,\n"
+    "               the others after their names, all sharing styles.css\n";
 
 int usage(const std::string& problem) {
   std::fprintf(stderr, "%s\n%s", problem.c_str(), kUsage);
@@ -95,6 +99,7 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
   std::vector<std::string> args = rawArgs;
   if (!args.empty() && args[0] == "code") args.erase(args.begin());
   std::string input, outDir;
+  bool site = false;
   std::vector<std::string> ids;
   codegen::Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -111,6 +116,8 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
       options.responsive = false;
     } else if (a == "--layer-ids") {
       options.layerIds = true;
+    } else if (a == "--site") {
+      site = true;
     } else if (a == "-o" || a == "--out") {
       if (i + 1 >= args.size()) return usage("-o needs a folder.");
       outDir = args[++i];
@@ -123,6 +130,7 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
     }
   }
   if (input.empty()) return usage("Which file? Give a .vexa file to write code for.");
+  if (site && outDir.empty()) return usage("--site needs -o DIR.");
 
   file::VexaFiles files;
   auto opened = files.openDesignFile(input);
@@ -203,6 +211,44 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
   }
   options.assetsFolder = !outDir.empty();
 
+  // Pictures of layers CSS cannot draw, at twice their size.
+  auto drawRaster = [&](const codegen::RasterEntry& r) -> Result<std::string> {
+    if (r.kind != "layer") return fail("a mesh gradient cannot be drawn here");
+    auto box = boxes.find(r.uid);
+    if (box == boxes.end()) return fail("the layer has no box");
+    std::set<std::string> only{r.uid};
+    renderer.renderRgba(box->second, 2, 0, -1, false, &only);  // asks for its pictures
+    loadMedia(renderer, files);
+    auto png = renderer.renderImage(box->second, 2, render::ImageFormat::Png, 0.92, &only);
+    if (!png) return fail(png.error());
+    return *png;
+  };
+
+  if (site) {
+    if (std::find(targets.begin(), targets.end(), "document") != targets.end())
+      return refuse("A site is made of screens: give their ids, not \"document\".");
+    codegen::ExportIo io;
+    io.fetchImage = [&](const codegen::ImageEntry& image) {
+      return canvas::mediaBytes(image.fetch, &files.assets());
+    };
+    io.drawRaster = drawRaster;
+    io.chooseFolder = [&](const std::string&) { return std::optional<std::string>(outDir); };
+    for (std::size_t i = 0; i < shipped.files.size() && i < shipped.loaded.size(); ++i) {
+      auto bytes = vexa::files::read(shipped.files[i]);
+      if (bytes)
+        io.extraFiles.emplace_back("assets/fonts/" + fs::path(shipped.files[i]).filename().string(),
+                                   *bytes);
+    }
+    loadMedia(renderer, files);
+    auto written = codegen::exportSite(context, targets.front(), targets,
+                                       fs::path(input).stem().string(), options, io);
+    if (!written) return refuse(written.error());
+    for (const std::string& path : written->written) std::printf("%s\n", path.c_str());
+    for (const std::string& f : written->missing)
+      std::fprintf(stderr, "not written: %s\n", f.c_str());
+    return written->missing.empty() ? 0 : 1;
+  }
+
   auto result = codegen::exportCode(context, targets, options);
   if (!result) return refuse(result.error());
   std::string title = "Design";
@@ -229,16 +275,8 @@ int runCodeTool(const std::vector<std::string>& rawArgs) {
   // Layers CSS cannot draw, as pictures at twice their size.
   loadMedia(renderer, files);
   for (const codegen::RasterEntry& r : result->rasters) {
-    if (r.kind != "layer") {
-      failed.push_back(r.href + ": a mesh gradient cannot be drawn here");
-      continue;
-    }
-    auto box = boxes.find(r.uid);
-    if (box == boxes.end()) continue;
-    std::set<std::string> only{r.uid};
-    renderer.renderRgba(box->second, 2, 0, -1, false, &only);  // asks for its pictures
-    loadMedia(renderer, files);
-    auto png = renderer.renderImage(box->second, 2, render::ImageFormat::Png, 0.92, &only);
+    if (r.kind == "layer" && !boxes.count(r.uid)) continue;
+    auto png = drawRaster(r);
     if (!png) {
       failed.push_back(r.href + ": " + png.error());
       continue;

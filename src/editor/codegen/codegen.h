@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -103,6 +105,46 @@ struct PageLinks {
 // One standalone HTML document.
 std::string pageHtml(const CodeResult& result, const std::string& title,
                      const PageLinks& links = {});
+
+// What writing files needs from its surroundings.
+struct ExportIo {
+  // The bytes of an image the page names under "assets/"; none when unreadable.
+  std::function<std::optional<std::string>(const ImageEntry&)> fetchImage;
+  // A picture of a layer (PNG at scale 2) or a mesh fill (at its size).
+  std::function<Result<std::string>(const RasterEntry&)> drawRaster;
+  // Where the page's folder goes (the prompt to show); none: cancelled.
+  std::function<std::optional<std::string>(const std::string& prompt)> chooseFolder;
+  // Where a page without files of its own is saved (a suggested file name).
+  std::function<std::optional<std::string>(const std::string& suggestedName)> chooseFile;
+  // More files for the folder (relative path -> bytes), such as font files.
+  std::vector<std::pair<std::string, std::string>> extraFiles;
+};
+struct Exported {
+  bool cancelled = false;
+  std::string path;                  // the file or folder written
+  std::vector<std::string> written;  // every file written
+  std::vector<std::string> missing;  // "<relative path>: <reason>" for files that failed
+};
+// One page: a single HTML file when it names no file of its own, else a folder
+// named after the title (chosen with "Choose where to put the "<title>"
+// folder") holding "index.html" and "assets/".
+Result<Exported> exportPage(const Context& context, const std::vector<std::string>& targets,
+                            const std::string& title, Options options, const ExportIo& io);
+// A site: "index.html" for the start screen, a page per other screen named
+// after it, all linking "styles.css"; links between the screens point at
+// these files. The folder is chosen with "Choose where to put the "<title>"
+// site folder".
+Result<Exported> exportSite(const Context& context, const std::string& start,
+                            const std::vector<std::string>& screens, const std::string& title,
+                            Options options, const ExportIo& io);
+// A title as a folder name: \ / : * ? " < > | as "-", "design" when blank.
+std::string folderName(std::string_view title);
+// A file name with runs of characters other than letters, digits, ".", "_"
+// and "-" as one "-".
+std::string cleanFileName(std::string_view name);
+// The files of a site's screens in order: "index.html" for the first, the
+// others after their names (cleaned, lower case, "-2" when taken).
+std::vector<std::string> siteFileNames(const std::vector<std::string>& screenNames);
 
 // Names as the exporter writes them (for callers writing files beside it).
 // Slug: "-" between a lower-case letter or digit and a capital, lower case,

@@ -297,6 +297,20 @@ std::string Writer::scripts() const {
   return js;
 }
 
+std::string fontFaces(const CodeResult& result) {
+  std::string faces;
+  for (const FontEntry& f : result.fonts)
+    for (const std::string& file : f.files) {
+      std::string format = file.size() > 6 && file.substr(file.size() - 6) == ".woff2" ? "woff2"
+                           : file.size() > 5 && file.substr(file.size() - 5) == ".woff"
+                               ? "woff"
+                               : "truetype";
+      faces += "@font-face {\n  font-family: " + cssString(f.family) + ";\n  src: " + cssUrl(file) +
+               " format(\"" + format + "\");\n  font-weight: 1 1000;\n  font-display: swap;\n}\n";
+    }
+  return faces;
+}
+
 }  // namespace vexa::codegen::detail
 
 namespace vexa::codegen {
@@ -311,20 +325,9 @@ std::string pageHtml(const CodeResult& result, const std::string& title, const P
   head += "  <title>" + escapeHtml(title) + "</title>\n";
   // Families without their own files come from the Google Fonts CSS API.
   std::vector<std::string> families;
-  std::string faces;
+  std::string faces = detail::fontFaces(result);
   for (const FontEntry& f : result.fonts) {
-    if (!f.files.empty()) {
-      for (const std::string& file : f.files) {
-        std::string format = file.size() > 6 && file.substr(file.size() - 6) == ".woff2" ? "woff2"
-                             : file.size() > 5 && file.substr(file.size() - 5) == ".woff"
-                                 ? "woff"
-                                 : "truetype";
-        faces += "@font-face {\n  font-family: " + cssString(f.family) +
-                 ";\n  src: " + cssUrl(file) + " format(\"" + format +
-                 "\");\n  font-weight: 1 1000;\n  font-display: swap;\n}\n";
-      }
-      continue;
-    }
+    if (!f.files.empty()) continue;
     if (detail::isGenericFamilyName(f.family) || f.family == "lucide") continue;
     if (f.family.rfind("Material Symbols", 0) == 0) {
       families.push_back(

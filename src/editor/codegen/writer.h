@@ -166,6 +166,8 @@ std::string indentBlock(const std::string& text, const std::string& pad);
 // The built-in scripts by name ("fit", "click", "scroll", "snap", "video",
 // "scrollfx") and the head script of transitions ("transitions").
 std::string builtInScript(const std::string& name);
+// The @font-face rules of the families that carry their own files.
+std::string fontFaces(const CodeResult& result);
 // The style rules and keyframes the transitions script plays.
 std::string transitionRules();
 
