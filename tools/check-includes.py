@@ -63,7 +63,7 @@ ORDER = [
 
 # Public headers beyond the one named after the folder.
 PUBLIC = {
-    "base": {"error.h", "files.h", "js.h", "number_text.h", "random.h", "value.h"},
+    "base": {"error.h", "files.h", "js.h", "number_text.h", "random.h", "record_ref.h", "value.h"},
     "document": {"tokens.h", "prototype.h", "layer_references.h", "schema.h", "compare.h"},
     "document/xml": {"design_xml.h"},
     "render": {"renderer.h"},

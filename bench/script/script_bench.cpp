@@ -4,6 +4,7 @@
 // runner's own time for the same scripts; and the editor's memory over 1,000
 // such edits, against what the first 100 (the undo history filling up) took.
 #include <glib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -188,6 +189,17 @@ double residentMb() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+struct Memory {
+  double heapMb;
+  double residentMb;
+};
+
+Memory memoryNow() {
+  malloc_trim(0);
+  struct mallinfo2 info = mallinfo2();
+  return {double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0), residentMb()};
+}
+
 }  // namespace
 
 int main() {
@@ -273,19 +285,23 @@ int main() {
                  c.p50 / e.p50, c.p99 / e.p99, c.p50 <= 25 ? "met" : "missed");
 
     // Memory: the undo history fills in 100 edits and then stays at 100 steps.
-    double start = residentMb();
+    // The heap in use is the figure that tells a leak or an unbounded cache;
+    // the resident size is read after handing free pages back, since the
+    // allocator keeps freed memory for reuse.
+    Memory start = memoryNow();
     for (int i = 0; i < 100; ++i) over(changeScript());
-    double filled = residentMb();
+    Memory filled = memoryNow();
     for (int i = 0; i < 900; ++i) over(changeScript());
-    double end = residentMb();
+    Memory end = memoryNow();
     std::fprintf(out,
-                 "memory (RSS): %.1f MB before, %.1f MB after 100 edits (history full), %.1f MB "
-                 "after 1,000\n",
-                 start, filled, end);
-    std::fprintf(out,
-                 "growth after the history was full: %.1f MB (the history's own: %.1f MB): %s\n",
-                 end - filled, filled - start,
-                 end - filled <= std::max(1.0, filled - start) ? "ok" : "GREW");
+                 "memory: heap in use %.1f MB before, %.1f MB after 100 edits (history full), "
+                 "%.1f MB after 1,000 (resident %.1f, %.1f, %.1f MB)\n",
+                 start.heapMb, filled.heapMb, end.heapMb, start.residentMb, filled.residentMb,
+                 end.residentMb);
+    double grew = end.heapMb - filled.heapMb, history = filled.heapMb - start.heapMb;
+    std::fprintf(
+        out, "heap growth after the history was full: %.1f MB (the history's own: %.1f MB): %s\n",
+        grew, history, grew <= std::max(1.0, history) ? "ok" : "GREW");
 
     // Reading and placing on a large document, against the empty script there.
     postToMain([&] {

@@ -1,6 +1,7 @@
 // Finding nodes and the copy-on-write edits of the tree.
 #include <list>
 
+#include "base/record_ref.h"
 #include "document/document.h"
 #include "document/model_internal.h"
 
@@ -111,7 +112,7 @@ class TreeIndexCache {
     auto index = std::make_shared<TreeIndex>();
     indexChildren(root, -1, *index);
     std::lock_guard lock(mutex_);
-    if (cache_.size() >= kLimit) prune();
+    if (sweep_.due(cache_.size()) || cache_.size() >= kLimit) prune();
     cache_.insert_or_assign(root.identity(), Slot{root.objectPtr(), index});
     return index;
   }
@@ -125,8 +126,10 @@ class TreeIndexCache {
     for (auto it = cache_.begin(); it != cache_.end();)
       it = it->second.owner.expired() ? cache_.erase(it) : std::next(it);
     if (cache_.size() >= kLimit) cache_.clear();
+    sweep_.swept(cache_.size());
   }
   static constexpr std::size_t kLimit = 4096;
+  SweepSchedule sweep_;
   std::mutex mutex_;
   std::unordered_map<const void*, Slot> cache_;
 };

@@ -1,6 +1,11 @@
 #include "base/value.h"
 
+#include "base/record_ref.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
 
 namespace vexa {
 namespace {
@@ -81,6 +86,29 @@ TEST(Value, ArrayEdits) {
   EXPECT_EQ(a.withAt(0, "x")[0].asString(), "x");
   EXPECT_EQ(a.size(), 2u);
   EXPECT_TRUE(a[5].isUndefined());
+}
+
+// A cache entry must not keep its record alive, and must never take a new
+// record that happens to reuse a dead one's address for the old one.
+TEST(RecordRef, RefersToTheLiveRecordOnly) {
+  auto make = [](int n) { return Value::object({{"uid", "r"}, {"n", n}}); };
+  std::optional<Value> record = make(1);
+  RecordRef ref(*record);
+  EXPECT_TRUE(ref.refersTo(*record));
+  EXPECT_FALSE(ref.refersTo(make(1)));  // equal, but another record
+  EXPECT_FALSE(ref.expired());
+
+  std::weak_ptr<const Object> watch = record->objectPtr();
+  record.reset();
+  EXPECT_TRUE(watch.expired()) << "the reference kept its record alive";
+  EXPECT_TRUE(ref.expired());
+  // Same size as the dead one, so the allocator is likely to hand its address out again.
+  for (int i = 0; i < 8; ++i) EXPECT_FALSE(ref.refersTo(make(1)));
+
+  RecordRef number(Value(3));  // values without a shared record compare by value
+  EXPECT_TRUE(number.refersTo(Value(3)));
+  EXPECT_FALSE(number.refersTo(Value(4)));
+  EXPECT_FALSE(number.expired());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/record_ref.h"
 #include "editor/checks/checks.h"
 #include "render/draw/color.h"
 
@@ -22,9 +23,9 @@ namespace vexa::checks::detail {
 using draw::Rgba;
 
 // ---------------------------------------------------------------------------
-// Caches keyed by record identity. An entry holds the records it was made
-// from, so their addresses cannot be reused while it lives; past `limit`
-// entries the cache starts over.
+// Caches keyed by record identity. An entry refers to the records it was made
+// from without keeping them alive; entries of records that are gone are swept
+// as the cache grows, and past `limit` entries the cache starts over.
 
 template <class T>
 class IdentityCache {
@@ -33,17 +34,27 @@ class IdentityCache {
   std::shared_ptr<const T> find(const Value& a, const Value& b = Value()) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(Key{a.identity(), b.identity()});
-    if (it == entries_.end() || !it->second.a.sameAs(a) || !it->second.b.sameAs(b)) return nullptr;
+    if (it == entries_.end() || !it->second.a.refersTo(a) || !it->second.b.refersTo(b))
+      return nullptr;
     return it->second.value;
   }
   void put(const Value& a, const Value& b, std::shared_ptr<const T> value) {
     std::lock_guard lock(mutex_);
+    if (sweep_.due(entries_.size())) {
+      std::erase_if(entries_,
+                    [](const auto& e) { return e.second.a.expired() || e.second.b.expired(); });
+      sweep_.swept(entries_.size());
+    }
     if (entries_.size() >= limit_) entries_.clear();
-    entries_[Key{a.identity(), b.identity()}] = Entry{a, b, std::move(value)};
+    entries_[Key{a.identity(), b.identity()}] = Entry{RecordRef(a), RecordRef(b), std::move(value)};
   }
   void clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
+  }
+  std::size_t size() {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
   }
 
  private:
@@ -58,11 +69,12 @@ class IdentityCache {
     }
   };
   struct Entry {
-    Value a, b;
+    RecordRef a, b;
     std::shared_ptr<const T> value;
   };
   std::mutex mutex_;
   std::size_t limit_;
+  SweepSchedule sweep_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
 };
 

@@ -190,25 +190,30 @@ class ScreenCache {
   std::shared_ptr<const IssueList> find(const Value& screen, const std::string& key) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(screen.identity());
-    if (it == entries_.end() || !it->second.screen.sameAs(screen)) return nullptr;
+    if (it == entries_.end() || !it->second.screen.refersTo(screen)) return nullptr;
     auto r = it->second.results.find(key);
     return r == it->second.results.end() ? nullptr : r->second;
   }
   void put(const Value& screen, const std::string& key, std::shared_ptr<const IssueList> issues) {
     std::lock_guard lock(mutex_);
+    if (sweep_.due(entries_.size())) {
+      std::erase_if(entries_, [](const auto& e) { return e.second.screen.expired(); });
+      sweep_.swept(entries_.size());
+    }
     if (entries_.size() >= 4096) entries_.clear();
     auto& entry = entries_[screen.identity()];
-    if (!entry.screen.sameAs(screen)) entry = Entry{screen, {}};
+    if (!entry.screen.refersTo(screen)) entry = Entry{RecordRef(screen), {}};
     if (entry.results.size() >= 64) entry.results.clear();
     entry.results[key] = std::move(issues);
   }
 
  private:
   struct Entry {
-    Value screen;
+    RecordRef screen;
     std::unordered_map<std::string, std::shared_ptr<const IssueList>> results;
   };
   std::mutex mutex_;
+  SweepSchedule sweep_;
   std::unordered_map<const void*, Entry> entries_;
 };
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "base/js.h"
+#include "base/record_ref.h"
 #include "editor/checks/checks.h"
 #include "editor/script/run_state.h"
 
@@ -167,14 +168,19 @@ std::string hashText(const std::string& s) {
 // an unchanged layer is not hashed again.
 std::string printOf(const Value& node) {
   static std::mutex mutex;
-  static std::unordered_map<const void*, std::pair<Value, std::string>> cache;
+  static std::unordered_map<const void*, std::pair<RecordRef, std::string>> cache;
+  static SweepSchedule sweep;
   std::lock_guard lock(mutex);
   auto it = cache.find(node.identity());
-  if (it != cache.end() && it->second.first.sameAs(node)) return it->second.second;
+  if (it != cache.end() && it->second.first.refersTo(node)) return it->second.second;
   std::string print =
       hashText(toJson(printable(node.without("x").without("y").without("metadata"))));
+  if (sweep.due(cache.size())) {
+    std::erase_if(cache, [](const auto& e) { return e.second.first.expired(); });
+    sweep.swept(cache.size());
+  }
   if (cache.size() > 4096) cache.clear();
-  cache[node.identity()] = {node, print};
+  cache[node.identity()] = {RecordRef(node), print};
   return print;
 }
 
