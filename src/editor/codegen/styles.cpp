@@ -300,7 +300,17 @@ std::string Writer::imageHref(const std::string& url) {
     }
   }
   if (clean.empty()) clean = "image";
-  return "assets/" + clean;
+  // One name per image; two files of one name (from two folders, or a
+  // picture of a layer) must not overwrite each other.
+  auto known = imageHrefs_.find(url);
+  if (known != imageHrefs_.end()) return known->second;
+  std::size_t dot = clean.rfind('.');
+  std::string stem = dot == std::string::npos || dot == 0 ? clean : clean.substr(0, dot);
+  std::string ext = stem.size() == clean.size() ? "" : clean.substr(stem.size());
+  std::string file = clean;
+  for (int i = 2; assetNames_.count(file); ++i) file = stem + "-" + std::to_string(i) + ext;
+  assetNames_.insert(file);
+  return imageHrefs_[url] = "assets/" + file;
 }
 
 // ---------------------------------------------------------------------------

@@ -143,6 +143,7 @@ class Writer {
   std::vector<std::string> motionRules_;
   std::vector<std::string> reducedMotion_;
   std::set<std::string> slugsTaken_, assetNames_;
+  std::map<std::string, std::string> imageHrefs_;  // image URL -> its file under "assets/"
   std::set<std::string> lengthUse_, plainUse_, usedVariables_;
   std::map<std::string, std::pair<std::set<int>, std::set<int>>>
       fonts_;  // family -> weights, italic

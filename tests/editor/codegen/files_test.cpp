@@ -102,6 +102,26 @@ TEST_F(ExportFiles, PicturesGoIntoAFolderNamedAfterTheTitleAndFailuresAreListed)
   EXPECT_EQ(out->missing, std::vector<std::string>{"assets/broken.png: no picture"});
 }
 
+TEST_F(ExportFiles, ImagesOfOneFileNameFromTwoFoldersKeepTheirOwnFiles) {
+  Value doc = parse(R"({"children": [{"uid": "kkkkkkkk00000001", "type": "frame", "name": "Photos",
+      "width": 300, "height": 100, "layout": "horizontal", "children": [
+    {"uid": "kkkkkkkk00000002", "type": "rectangle", "name": "A", "width": 50, "height": 50,
+     "fill": {"type": "image", "url": "trip/photo.png"}},
+    {"uid": "kkkkkkkk00000003", "type": "rectangle", "name": "B", "width": 50, "height": 50,
+     "fill": {"type": "image", "url": "home/photo.png"}},
+    {"uid": "kkkkkkkk00000004", "type": "rectangle", "name": "C", "width": 50, "height": 50,
+     "fill": {"type": "image", "url": "trip/photo.png"}}]}]})");
+  ExportIo files = io();
+  files.fetchImage = [](const ImageEntry& e) { return std::optional<std::string>(e.url); };
+  auto out = exportPage(contextFor(doc), {"kkkkkkkk00000001"}, "Photos", {}, files);
+  ASSERT_TRUE(out.ok()) << out.error();
+  fs::path assets = work_ / "Photos" / "assets";
+  EXPECT_EQ(readText(assets / "photo.png"), "trip/photo.png");
+  EXPECT_EQ(readText(assets / "photo-2.png"), "home/photo.png");
+  EXPECT_FALSE(fs::exists(assets / "photo-3.png"));
+  EXPECT_TRUE(out->missing.empty());
+}
+
 TEST_F(ExportFiles, CancellingWritesNothing) {
   Value doc = parse(kPictures);
   ExportIo cancel = io();
