@@ -183,6 +183,8 @@ add('wrap-column-hug-texts', 'a wrapping column of texts', () =>
   col({ h: 40, wrap: true, crossGap: 8 }, [text('One'), text('Two words'), text('Three')]));
 add('wrap-row-hug-fill-content', 'a hugging wrapping row is as wide as a fill that may not grow needs at its narrowest', () =>
   row({ wrap: true, gap: 5, pad: [0, 10, 0, 3] }, [text(words, { growth: 'fixed-width' }, { w: 'fill', h: 20, grow: 0 }), rect(30, 10)]));
+add('wrap-column-fill-in-column', 'a hugging wrapping column squeezed to no height by its column puts each item on a line', () =>
+  col({ w: 151, align: 'center' }, [col({ wrap: true, crossGap: 2, h: 'fill' }, [rect(10, 10), rect(30, 10)])]));
 
 // ---------------------------------------------------------------- padding
 add('padding-over-fill-max', 'a filled height with a maximum below its padding keeps its padding', () =>

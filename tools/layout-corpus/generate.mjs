@@ -19,6 +19,7 @@
 const sets = [
   { prefix: 'g', seed: 20, count: 600 },
   { prefix: 'g21', seed: 21, count: 400 },
+  { prefix: 'g22', seed: 22, count: 400 },
 ];
 
 // mulberry32: small, fast and the same in every JavaScript engine.

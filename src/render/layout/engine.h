@@ -99,6 +99,8 @@ class Engine {
   Laid layoutFlex(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out);
   MinMax flexContentWidths(const LayoutNode& n);
   MinMax columnWrapContentWidths(const LayoutNode& n);
+  // The same with its lines broken at `lineLimit` (inner main size), or never.
+  MinMax columnWrapContentWidths(const LayoutNode& n, std::optional<double> lineLimit);
   Laid layoutGrid(const LayoutNode& n, double width, Height height, Mode mode, LayoutBox* out);
   MinMax gridContentWidths(const LayoutNode& n);
 

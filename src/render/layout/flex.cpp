@@ -33,7 +33,12 @@ struct Item {
 
   double mainOffset = 0;
   double crossOffset = 0;
+  bool fitsAtHeight = false;  // a hugging wrapping column in a column
 };
+
+bool wrapsIntoColumns(const LayoutNode& c) {
+  return c.kind == NodeKind::Frame && c.layout == LayoutKind::Column && c.wrap;
+}
 
 struct Line {
   size_t begin = 0;
@@ -184,7 +189,10 @@ std::optional<double> columnLineLimit(const LayoutNode& n) {
 // A wrapping column is as wide as its lines side by side, as flexbox sums
 // the lines of a column that wraps; at its narrowest it is its widest item.
 MinMax Engine::columnWrapContentWidths(const LayoutNode& n) {
-  std::optional<double> limit = columnLineLimit(n);
+  return columnWrapContentWidths(n, columnLineLimit(n));
+}
+
+MinMax Engine::columnWrapContentWidths(const LayoutNode& n, std::optional<double> limit) {
   MinMax w;
   double line = 0, used = 0;
   bool open = false;
@@ -308,6 +316,7 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
         w = innerWidth;
       } else {
         w = fitContentWidth(c, innerWidth);
+        it.fitsAtHeight = wrapsIntoColumns(c);
       }
       it.cross = c.kind == NodeKind::Group ? w : clampWidth(c, w);
       it.crossDefinite = true;
@@ -369,6 +378,17 @@ Laid Engine::layoutFlex(const LayoutNode& n, double width, Height height, Mode m
       innerMain = std::max(std::min(longest, maxInnerHeight), minInnerHeight);
   }
   for (const auto& line : lines) resolveFlexible(items, line, innerMain, n.gap);
+  // A wrapping column's width follows the height the column gives it: it
+  // breaks its lines there (a fill squeezed to nothing puts each item on a
+  // line of its own), as flexbox lays an item out at its used main size.
+  for (auto& it : items) {
+    if (!it.fitsAtHeight) continue;
+    const LayoutNode& c = *it.node;
+    MinMax cw = columnWrapContentWidths(c, std::max(0.0, it.target - verticalInset(c)));
+    cw.min += horizontalInset(c);
+    cw.max += horizontalInset(c);
+    it.cross = clampWidth(c, std::min(cw.max, std::max(cw.min, innerWidth)));
+  }
 
   // Hypothetical cross sizes.
   for (auto& it : items) {
