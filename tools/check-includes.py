@@ -65,7 +65,8 @@ ORDER = [
 PUBLIC = {
     "base": {"error.h", "files.h", "js.h", "number_text.h", "random.h", "record_ref.h", "value.h"},
     "document": {"tokens.h", "prototype.h", "layer_references.h", "schema.h", "compare.h"},
-    "document/xml": {"design_xml.h"},
+    "document/xml": {"design_xml.h", "xml_syntax.h"},
+    "document/vexa_file": {"version_history.h"},
     "render": {"renderer.h"},
     "render/geometry": {"owned.h"},
     "render/draw": {"color.h", "layer.h", "painter.h"},

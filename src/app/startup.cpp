@@ -24,6 +24,7 @@
 #include "host/mcp_http/mcp_http.h"
 #include "host/platform/platform.h"
 #include "host/stores/guide/guide.h"
+#include "host/stores/history/history.h"
 #include "ui/ui.h"
 
 namespace vexa {
@@ -121,6 +122,7 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   bridge::addCommands(host->commands(), host->bridge());
   files::addCommands(*host);
   guide::addCommands(host->commands(), context.folders.resources);
+  history::addCommands(host->commands(), context.folders.appData);
   FrontEnd frontEnd(host->commands(), host->events(), userAgent());
   // The workspace tools answer from the first bridge request on.
   workspace::WorkspaceTools workspaceTools(frontEnd.editor(), host->commands());

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,36 +46,17 @@ Result<std::string> read(const std::string& path) {
   return data;
 }
 
-Status writeAtomically(const std::string& path, std::string_view data, Permissions permissions) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  std::error_code ec;
-  if (target.has_parent_path()) {
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return fail(ec.message());
-  }
-  // A hidden name beside the target, so the rename stays on one file system and
-  // folder listings and watchers pass over it.
-  std::random_device random;
-  fs::path hidden =
-      target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                              std::to_string(::getpid()) + "-" + std::to_string(random()));
-  std::string temp = hidden.string();
-  bool ownerOnly = permissions == Permissions::OwnerOnly;
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-  if (fd < 0) return fail(systemError(errno));
+namespace {
+
+// Writes all of `data` to `fd`, flushes it, closes it and renames `temp` over
+// `path`; on any failure the temporary file is removed.
+Status finishWrite(int fd, const std::string& temp, const std::string& path,
+                   std::string_view data) {
   auto abandon = [&](int error) {
     ::close(fd);
     ::unlink(temp.c_str());
     return fail(systemError(error));
   };
-  // Keep the target's permissions when replacing it.
-  struct stat st {};
-  if (ownerOnly) {
-    ::fchmod(fd, 0600);
-  } else if (::stat(path.c_str(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
-  }
   std::size_t written = 0;
   while (written < data.size()) {
     ssize_t n = ::write(fd, data.data() + written, data.size() - written);
@@ -96,6 +78,107 @@ Status writeAtomically(const std::string& path, std::string_view data, Permissio
     return fail(systemError(e));
   }
   return done();
+}
+
+Status makeParent(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (target.has_parent_path()) {
+    std::filesystem::create_directories(target.parent_path(), ec);
+    if (ec) return fail(ec.message());
+  }
+  return done();
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Whether the process `pid` is gone. A process we may not signal still runs.
+bool processGone(long pid) {
+  if (pid <= 0) return false;
+  if (pid == static_cast<long>(::getpid())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+std::size_t sweep(const std::string& folder, std::optional<std::string_view> target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(folder.empty() ? "." : folder, ec);
+  if (ec) return 0;
+  std::size_t removed = 0;
+  for (const fs::directory_entry& entry : it) {
+    std::string name = entry.path().filename().string();
+    auto parsed = parseTemporaryName(name);
+    if (!parsed || (target && parsed->target != *target)) continue;
+    std::error_code kind;
+    if (!entry.is_regular_file(kind) || entry.is_symlink(kind)) continue;
+    if (!processGone(parsed->pid)) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace
+
+std::optional<TemporaryName> parseTemporaryName(std::string_view name) {
+  // ".<target>.tmp-<pid>-<n>"
+  if (name.size() < 2 || name[0] != '.') return std::nullopt;
+  std::size_t mark = name.rfind(".tmp-");
+  if (mark == std::string_view::npos || mark < 2) return std::nullopt;
+  std::string_view tail = name.substr(mark + 5);
+  std::size_t dash = tail.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  std::string_view pid = tail.substr(0, dash), n = tail.substr(dash + 1);
+  if (!allDigits(pid) || !allDigits(n) || pid.size() > 9) return std::nullopt;
+  return TemporaryName{std::string(name.substr(1, mark - 1)), std::stol(std::string(pid))};
+}
+
+std::size_t removeStaleTemporaries(const std::string& folder) {
+  return sweep(folder, std::nullopt);
+}
+
+std::size_t removeStaleTemporariesOf(const std::string& path) {
+  std::filesystem::path target(path);
+  return sweep(target.parent_path().string(), target.filename().string());
+}
+
+Status writeAtomically(const std::string& path, std::string_view data, Permissions permissions) {
+  namespace fs = std::filesystem;
+  fs::path target(path);
+  if (Status made = makeParent(target); !made) return made;
+  // What earlier processes killed in the middle of a write left in this folder.
+  removeStaleTemporaries(target.parent_path().string());
+  // A hidden name beside the target, so the rename stays on one file system and
+  // folder listings and watchers pass over it.
+  std::random_device random;
+  fs::path hidden =
+      target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                              std::to_string(::getpid()) + "-" + std::to_string(random()));
+  std::string temp = hidden.string();
+  bool ownerOnly = permissions == Permissions::OwnerOnly;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+  if (fd < 0) return fail(systemError(errno));
+  // Keep the target's permissions when replacing it.
+  struct stat st {};
+  if (ownerOnly) {
+    ::fchmod(fd, 0600);
+  } else if (::stat(path.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  }
+  return finishWrite(fd, temp, path, data);
+}
+
+Status writeVia(const std::string& path, const std::string& temporary, std::string_view data) {
+  if (Status made = makeParent(std::filesystem::path(path)); !made) return made;
+  // What an interrupted write left under this name goes first; never written
+  // through, in case it is a link to somewhere else.
+  ::unlink(temporary.c_str());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(systemError(errno));
+  return finishWrite(fd, temporary, path, data);
 }
 
 }  // namespace vexa::files

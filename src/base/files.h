@@ -2,6 +2,8 @@
 // and the rule that makes a name fit for a file name.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,27 @@ enum class Permissions { Usual, OwnerOnly };
 // never readable by others, not even for a moment.
 Status writeAtomically(const std::string& path, std::string_view data,
                        Permissions permissions = Permissions::Usual);
+
+// Writes `data` through the given temporary path (created or overwritten),
+// flushed and renamed over `path`; for stores whose temporary files have
+// names of their own. Missing parent folders are created.
+Status writeVia(const std::string& path, const std::string& temporary, std::string_view data);
+
+// The temporary files of `writeAtomically` are named ".<target>.tmp-<pid>-<n>".
+// A process killed between writing one and renaming it leaves it behind; these
+// remove such files whose process is gone (a temporary of a process that still
+// runs may be a write in progress and stays). The next atomic write into a
+// folder sweeps it; opening a file sweeps what its own writes left.
+// How many were removed.
+std::size_t removeStaleTemporaries(const std::string& folder);
+std::size_t removeStaleTemporariesOf(const std::string& path);
+// The target name and the process of one of our temporary names, or none when
+// `name` is not one.
+struct TemporaryName {
+  std::string target;
+  long pid = 0;
+};
+std::optional<TemporaryName> parseTemporaryName(std::string_view name);
 
 // The system's description of an errno value, e.g. "No such file or directory".
 std::string systemError(int error);

@@ -40,6 +40,8 @@ std::optional<OpenedFile> readOpenedFile(const std::string& path) {
   auto bytes = files::read(path);
   if (!bytes) return std::nullopt;
   if (ext == "vexa") {
+    // What a write of this file killed half-way left beside it goes now.
+    files::removeStaleTemporariesOf(path);
     gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
     OpenedFile file{path, encoded};
     g_free(encoded);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +94,102 @@ TEST(CleanFileName, MakesANameFitForAFile) {
   // A cut that would end in a space does not leave it there.
   std::string cutAtSpace = std::string(119, 'y') + " tail";
   EXPECT_EQ(cleanFileName(cutAtSpace), std::string(119, 'y'));
+}
+
+// The pid of a process that has ended (and been reaped).
+long deadPid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(StaleTemporaries, OnlyOurNamingIsRecognised) {
+  struct Case {
+    const char* name;
+    const char* target;  // null: not one of ours
+    long pid;
+  } cases[] = {
+      {".design.vexa.tmp-123-456", "design.vexa", 123},
+      {".a.tmp-1-0", "a", 1},
+      {".with.tmp-in.name.vexa.tmp-77-9", "with.tmp-in.name.vexa", 77},
+      {"design.vexa.tmp-123-456", nullptr, 0},  // not hidden
+      {".design.vexa.tmp-123", nullptr, 0},     // no number after the pid
+      {".design.vexa.tmp-x-456", nullptr, 0},
+      {".design.vexa.tmp--456", nullptr, 0},
+      {".design.vexa.tmp-123-", nullptr, 0},
+      {".tmp-123-456", nullptr, 0},  // no target
+      {".design.vexa.tmp-1234567890-1", nullptr, 0},
+      {"log.tmp", nullptr, 0},
+      {".gitignore", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    auto parsed = files::parseTemporaryName(c.name);
+    if (!c.target) {
+      EXPECT_FALSE(parsed) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.name;
+    EXPECT_EQ(parsed->target, c.target) << c.name;
+    EXPECT_EQ(parsed->pid, c.pid) << c.name;
+  }
+}
+
+TEST(StaleTemporaries, TheNextWriteRemovesThoseOfEndedProcessesOnly) {
+  Folder dir;
+  long gone = deadPid();
+  std::string alive = std::to_string(::getppid());  // runs as long as we do
+  std::string mine = std::to_string(::getpid());    // a write of ours may be in progress
+  for (std::string name :
+       {".a.vexa.tmp-" + std::to_string(gone) + "-1", ".b.json.tmp-" + std::to_string(gone) + "-22",
+        ".a.vexa.tmp-" + alive + "-3", ".a.vexa.tmp-" + mine + "-4",
+        "a.vexa.tmp-" + std::to_string(gone) + "-5", std::string("notes.txt")})
+    std::ofstream(dir.path + "/" + name) << "partial";
+  // A folder of that name is not a file we wrote.
+  fs::create_directory(dir.path + "/.c.tmp-" + std::to_string(gone) + "-6");
+
+  ASSERT_TRUE(files::writeAtomically(dir.path + "/other", "x").ok());
+  EXPECT_EQ(namesIn(dir.path),
+            (std::vector<std::string>{".a.vexa.tmp-" + alive + "-3", ".a.vexa.tmp-" + mine + "-4",
+                                      ".c.tmp-" + std::to_string(gone) + "-6",
+                                      "a.vexa.tmp-" + std::to_string(gone) + "-5", "notes.txt",
+                                      "other"}));
+}
+
+TEST(StaleTemporaries, OpeningAFileSweepsOnlyItsOwn) {
+  Folder dir;
+  std::string gone = std::to_string(deadPid());
+  std::ofstream(dir.path + "/.a.vexa.tmp-" + gone + "-1") << "partial";
+  std::ofstream(dir.path + "/.b.vexa.tmp-" + gone + "-1") << "partial";
+  EXPECT_EQ(files::removeStaleTemporariesOf(dir.path + "/a.vexa"), 1u);
+  EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{".b.vexa.tmp-" + gone + "-1"}));
+  EXPECT_EQ(files::removeStaleTemporaries(dir.path), 1u);
+  EXPECT_TRUE(namesIn(dir.path).empty());
+  EXPECT_EQ(files::removeStaleTemporaries(dir.path + "/missing"), 0u);
+}
+
+TEST(WriteVia, ANamedTemporaryIsReplacedAndNeverFollowed) {
+  Folder dir;
+  std::string target = dir.path + "/h/log.xml", temp = dir.path + "/h/log.tmp";
+  fs::create_directories(dir.path + "/h");
+  // Left by an interrupted write, and a link planted where the temporary goes.
+  std::ofstream(dir.path + "/elsewhere") << "keep";
+  fs::create_symlink(dir.path + "/elsewhere", temp);
+  ASSERT_TRUE(files::writeVia(target, temp, "new log").ok());
+  EXPECT_EQ(*files::read(target), "new log");
+  EXPECT_EQ(*files::read(dir.path + "/elsewhere"), "keep");
+  EXPECT_FALSE(fs::exists(temp));
+  // Missing folders are made.
+  ASSERT_TRUE(files::writeVia(dir.path + "/x/y/z", dir.path + "/x/y/z.tmp", "deep").ok());
+  EXPECT_EQ(*files::read(dir.path + "/x/y/z"), "deep");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,21 @@ TEST(OpenedFile, ContentDependsOnTheExtensionWithoutCase) {
                 toJson(Value::object({{"path", c.path}, {"content", *c.content}})));
     }
   }
+}
+
+TEST(OpenedFile, OpeningADesignRemovesWhatItsKilledWritesLeft) {
+  TempDir dir;
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string gone = std::to_string(child);
+  writeFile(dir / "a.vexa", "bytes");
+  writeFile(dir / (".a.vexa.tmp-" + gone + "-7"), "half");
+  writeFile(dir / (".other.vexa.tmp-" + gone + "-7"), "half");
+  ASSERT_TRUE(readOpenedFile(dir / "a.vexa"));
+  EXPECT_FALSE(std::filesystem::exists(dir / (".a.vexa.tmp-" + gone + "-7")));
+  // Another file's leftovers wait for a write into the folder.
+  EXPECT_TRUE(std::filesystem::exists(dir / (".other.vexa.tmp-" + gone + "-7")));
 }
 
 TEST(OpenedFile, CommandLinePicksTheFirstDesignArgumentWithExactCase) {

@@ -9,6 +9,7 @@
 #include "base/js.h"
 #include "document/document.h"
 #include "document/vexa_file/file_internal.h"
+#include "document/vexa_file/version_history.h"
 #include "document/vexa_file/zip.h"
 
 namespace vexa::file {
@@ -71,6 +72,12 @@ struct VexaFiles::Impl {
   FileAccess& files;
   AssetStore assets;
   Stats stats;
+  VersionHistory* history = nullptr;
+  std::function<void(const std::string&)> historyLog;
+
+  void logHistory(const std::string& line) const {
+    if (historyLog) historyLog(line);
+  }
 
   struct PathCaches {
     xml::ConversionCache conversion;
@@ -220,6 +227,38 @@ class PackageLibraryLoader final : public LibraryLoader {
   FileAccess& files_;
 };
 
+// The document of a set of XML parts: the libraries it imports first (its
+// instances and references need them), then the conversion.
+Result<OpenedDocument> readParts(const std::string& path,
+                                 const std::map<std::string, std::string>& files,
+                                 FileAccess& access) {
+  OpenedDocument out;
+  Value imports;
+  if (auto doc = files.find("document.xml"); doc != files.end()) {
+    auto list = xml::readImports(doc->second);
+    if (!list) return fail(list.error());
+    Object map;
+    for (const auto& [alias, src] : *list) map.set(alias, src);
+    imports = Value(std::move(map));
+  }
+  std::vector<std::string> log;
+  PackageLibraryLoader loader(access);
+  auto libraries = std::make_shared<Libraries>(vexa::loadLibraries(path, imports, loader, &log));
+
+  auto read = xml::vexaToDoc(files, *libraries);
+  if (!read) return fail(read.error());
+  out.doc = read->doc;
+  out.report = std::move(read->report);
+  for (auto& line : log) out.report.push_back(std::move(line));
+  if (!libraries->empty()) {
+    LegacyLibraryFix fix = fixLegacyLibraryImports(out.doc, *libraries);
+    out.doc = fix.document;
+    if (!fix.report.empty()) out.report.push_back(fix.report);
+  }
+  out.libraries = std::move(libraries);
+  return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const Libraries> VexaFiles::loadLibraries(const std::string& documentPath,
@@ -243,35 +282,14 @@ Result<OpenedDocument> VexaFiles::openDocument(const std::string& path, std::str
   auto unpacked = unpackVexa(bytes);
   if (!unpacked) return fail(unpacked.error());
   const auto& files = unpacked->files;
+  auto converted = readParts(path, files, impl_->files);
+  if (!converted) return fail(converted.error());
+  OpenedDocument out = std::move(*converted);
 
-  // Libraries first: the document's instances and references need them.
-  OpenedDocument out;
-  Value imports;
-  if (auto doc = files.find("document.xml"); doc != files.end()) {
-    auto list = xml::readImports(doc->second);
-    if (!list) return fail(list.error());
-    Object map;
-    for (const auto& [alias, src] : *list) map.set(alias, src);
-    imports = Value(std::move(map));
-  }
-  std::vector<std::string> log;
-  PackageLibraryLoader loader(impl_->files);
-  auto libraries = std::make_shared<Libraries>(vexa::loadLibraries(path, imports, loader, &log));
-
-  auto read = xml::vexaToDoc(files, *libraries);
-  if (!read) return fail(read.error());
-  out.doc = read->doc;
-  out.report = std::move(read->report);
-  for (auto& line : log) out.report.push_back(std::move(line));
-  if (!libraries->empty()) {
-    LegacyLibraryFix fix = fixLegacyLibraryImports(out.doc, *libraries);
-    out.doc = fix.document;
-    if (!fix.report.empty()) out.report.push_back(fix.report);
-  }
-
-  // The other entries: assets to the store, everything unknown carried.
+  // The other entries: assets to the store, the version history to the
+  // history, everything unknown carried.
   const std::string documentId = out.doc["documentId"].asString();
-  std::vector<PackageEntry> carried;
+  std::vector<PackageEntry> carried, history;
   std::size_t unknown = 0;
   for (auto& e : *entries) {
     if (e.name == "mimetype") continue;
@@ -279,11 +297,19 @@ Result<OpenedDocument> VexaFiles::openDocument(const std::string& path, std::str
       impl_->assets.add(e.name, e.data);
       continue;
     }
+    if (impl_->history && VersionHistory::isPackageEntry(e.name)) {
+      history.push_back(std::move(e));
+      continue;
+    }
     const bool text = (e.name.ends_with(".xml") || e.name.ends_with(".json"));
     if (text && isKnownTextEntry(e.name)) continue;
-    // Version history travels with the file until a history store takes it in.
+    // Without a history to take it in, the version history travels with the file.
     if (!e.name.starts_with("history/")) ++unknown;
     carried.push_back(std::move(e));
+  }
+  if (!history.empty()) {
+    auto imported = impl_->history->importEntries(documentId, history);
+    if (!imported) impl_->logHistory("History: could not take in the history of " + path);
   }
   if (unknown > 0)
     out.report.push_back(std::to_string(unknown) +
@@ -300,7 +326,6 @@ Result<OpenedDocument> VexaFiles::openDocument(const std::string& path, std::str
     layout = xml::readLayoutJson(j->second);
   if (layout) impl_->layouts[documentId] = std::move(*layout);
 
-  out.libraries = std::move(libraries);
   return out;
 }
 
@@ -390,52 +415,106 @@ std::optional<std::string> layoutPart(const xml::WrittenFiles& written, const La
 
 }  // namespace
 
-Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries& libraries,
-                                              const std::string& path, SaveReason reason,
-                                              const LayoutSource* layout) {
-  (void)reason;  // versions are recorded by the history store, which takes `reason`
-  if (!endsWithVexa(path)) return fail("Vexa saves .vexa files only");
-  Impl& m = *impl_;
-  Impl::PathCaches& c = m.caches(path);
-  m.stats = Stats{};
+namespace {
+
+// A document converted for writing: its parts (with sources turned into asset
+// names, and the layout cache when asked for) and the assets they name.
+struct Built {
+  SavedDocument out;
+  std::vector<std::pair<std::string, std::string>> generated;
+  std::vector<PackageEntry> assets;
+  VexaFiles::Impl::PathCaches* caches = nullptr;
+};
+
+bool isVersionPart(std::string_view name) {
+  return name != "comments.xml" && !name.starts_with("cache/");
+}
+
+std::map<std::string, std::string> versionPartsOf(const Built& built) {
+  std::map<std::string, std::string> parts;
+  for (const auto& [name, text] : built.generated)
+    if (isVersionPart(name)) parts.emplace(name, text);
+  for (const PackageEntry& asset : built.assets) parts.emplace(asset.name, asset.data);
+  return parts;
+}
+
+Built build(VexaFiles::Impl& m, const Value& doc, const Libraries& libraries,
+            const std::string& path, const LayoutSource* layout) {
+  Built built;
+  VexaFiles::Impl::PathCaches& c = m.caches(path);
+  built.caches = &c;
+  m.stats = VexaFiles::Stats{};
 
   const Value normalized = normalizeCached(doc, c);
   xml::WrittenFiles written = xml::docToFiles(normalized, libraries, &c.conversion);
   m.stats.partsConverted = c.conversion.convertedLastTime();
 
-  SavedDocument out;
+  SavedDocument& out = built.out;
   out.documentId = written.documentId;
   out.report = written.report;
 
-  std::vector<std::pair<std::string, std::string>> generated;
   std::set<std::string> assetNames;
   for (const auto& [name, text] : written.files) {
     const auto& part = m.scan(text, path, c);
-    generated.emplace_back(name, part.rewritten);
+    built.generated.emplace_back(name, part.rewritten);
     assetNames.insert(part.assetNames.begin(), part.assetNames.end());
   }
   // Parts are rewritten only where a source became an asset name.
-  written.files = generated;
+  written.files = built.generated;
 
-  const std::string oldId = normalized["documentId"].asString();
   if (layout && layout->isOnCanvas(doc)) {
     auto previous = m.layouts.find(out.documentId);
     auto part =
         layoutPart(written, *layout, previous == m.layouts.end() ? nullptr : &previous->second);
     if (part) {
-      generated.emplace_back("cache/layout.xml", *part);
+      built.generated.emplace_back("cache/layout.xml", *part);
       if (auto parsed = xml::readLayoutXml(*part)) m.layouts[out.documentId] = std::move(*parsed);
     }
   }
 
-  std::vector<PackageEntry> extra;
   for (const auto& name : assetNames) {
     if (const std::string* bytes = m.assets.find(name))
-      extra.push_back(PackageEntry{name, *bytes, Compression::Stored});
+      built.assets.push_back(PackageEntry{name, *bytes, Compression::Stored});
     else
       out.report.push_back(
           name + ": the asset's bytes are not in memory; the file refers to it without them");
   }
+  return built;
+}
+
+}  // namespace
+
+Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries& libraries,
+                                              const std::string& path, SaveReason reason,
+                                              const LayoutSource* layout) {
+  if (!endsWithVexa(path)) return fail("Vexa saves .vexa files only");
+  Impl& m = *impl_;
+  const std::string oldId = doc["documentId"].asString();
+
+  // The history follows the file: saved under a new name while the old file
+  // is still there, the document takes a copy of its history under a new id.
+  Value source = doc;
+  if (m.history) {
+    auto kept =
+        m.history->associate(oldId, path, [&m](const std::string& p) { return m.files.exists(p); });
+    if (!kept)
+      m.logHistory("History: could not record a version");
+    else if (*kept != oldId)
+      source = doc.with("documentId", *kept);
+  }
+
+  Built built = build(m, source, libraries, path, layout);
+  SavedDocument out = std::move(built.out);
+
+  if (m.history) {
+    VersionRequest request;
+    request.path = path;
+    if (reason == SaveReason::Autosave) request.minimumGapMs = kAutosaveVersionGapMs;
+    if (!m.history->record(out.documentId, versionPartsOf(built), request))
+      m.logHistory("History: could not record a version");
+  }
+
+  std::vector<PackageEntry> extra = std::move(built.assets);
   // Entries carried from the opened file follow the document to its new id.
   if (oldId != out.documentId) {
     auto it = m.carried.find(oldId);
@@ -447,9 +526,81 @@ Result<SavedDocument> VexaFiles::saveDocument(const Value& doc, const Libraries&
   if (auto it = m.carried.find(out.documentId); it != m.carried.end())
     for (const auto& e : it->second) extra.push_back(e);
 
-  out.bytes = packEntries(generated, extra, &c.pack);
-  m.stats.entriesCompressed = c.pack.compressedLastTime();
+  out.bytes = packEntries(built.generated, extra, &built.caches->pack);
+  m.stats.entriesCompressed = built.caches->pack.compressedLastTime();
   return out;
+}
+
+Result<SavedDocument> VexaFiles::saveCopyWithHistory(const Value& doc, const Libraries& libraries,
+                                                     const std::string& path,
+                                                     const LayoutSource* layout) {
+  if (!endsWithVexa(path)) return fail("Vexa saves .vexa files only");
+  Impl& m = *impl_;
+  const std::string id = doc["documentId"].asString();
+  std::vector<PackageEntry> history;
+  if (m.history) {
+    // The state being copied is in the history the copy carries.
+    auto parts = versionParts(doc, libraries, path);
+    if (!parts) return fail(parts.error());
+    auto recorded = m.history->record(parts->documentId, parts->parts, VersionRequest{});
+    if (!recorded) return fail(recorded.error());
+    history = m.history->packageEntries(parts->documentId);
+  }
+  // The copy is a document of its own: opened, it takes the history in under
+  // its own id instead of sharing the original's.
+  Built built = build(m, doc.with("documentId", newUid()), libraries, path, layout);
+  SavedDocument out = std::move(built.out);
+  std::vector<PackageEntry> extra = std::move(built.assets);
+  if (auto it = m.carried.find(id); it != m.carried.end())
+    for (const auto& e : it->second)
+      if (!e.name.starts_with("history/")) extra.push_back(e);
+  for (auto& e : history) extra.push_back(std::move(e));
+  out.bytes = packEntries(built.generated, extra);
+  return out;
+}
+
+Result<DocumentParts> VexaFiles::versionParts(const Value& doc, const Libraries& libraries,
+                                              const std::string& path) {
+  Built built = build(*impl_, doc, libraries, path, nullptr);
+  return DocumentParts{built.out.documentId, versionPartsOf(built)};
+}
+
+Result<std::string> VexaFiles::recordVersion(const Value& doc, const Libraries& libraries,
+                                             const std::string& path,
+                                             const VersionRequest& request) {
+  if (!impl_->history) return fail("There is no version history here.");
+  auto parts = versionParts(doc, libraries, path);
+  if (!parts) return fail(parts.error());
+  VersionRequest r = request;
+  if (r.path.empty()) r.path = path;
+  auto recorded = impl_->history->record(parts->documentId, parts->parts, r);
+  if (!recorded) return fail(recorded.error());
+  return parts->documentId;
+}
+
+Result<OpenedDocument> VexaFiles::openVersion(const std::string& documentId, int n,
+                                              const std::string& path) {
+  if (!impl_->history) return fail("There is no version history here.");
+  auto contents = impl_->history->contents(documentId, n);
+  if (!contents) return fail(contents.error());
+  std::map<std::string, std::string> files;
+  for (auto& [name, bytes] : *contents) {
+    if (name.starts_with("assets/"))
+      impl_->assets.add(name, std::move(bytes));
+    else if (name.ends_with(".xml") || name.ends_with(".json"))
+      files.emplace(name, std::move(bytes));
+  }
+  return readParts(path, files, impl_->files);
+}
+
+void VexaFiles::setHistory(VersionHistory* history) {
+  impl_->history = history;
+}
+VersionHistory* VexaFiles::history() const {
+  return impl_->history;
+}
+void VexaFiles::setHistoryLog(std::function<void(const std::string&)> log) {
+  impl_->historyLog = std::move(log);
 }
 
 Result<SavedDocument> VexaFiles::saveFile(const Value& doc, const Libraries& libraries,

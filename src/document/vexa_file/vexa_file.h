@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +28,9 @@ class Libraries;
 }
 
 namespace vexa::file {
+
+class VersionHistory;
+struct VersionRequest;
 
 inline constexpr std::string_view kMimeType = "application/vnd.vexa+zip";
 
@@ -180,6 +184,13 @@ struct SavedDocument {
   std::string base64() const { return toBase64(bytes); }
 };
 
+// The parts of a document as a version keeps them: every XML part but the
+// comments and the layout cache, and the assets under their names.
+struct DocumentParts {
+  std::string documentId;
+  std::map<std::string, std::string> parts;
+};
+
 class VexaFiles {
  public:
   explicit VexaFiles(FileAccess& files = localFiles());
@@ -204,6 +215,31 @@ class VexaFiles {
   Result<SavedDocument> saveFile(const Value& doc, const Libraries& libraries,
                                  const std::string& path, SaveReason reason = SaveReason::Save,
                                  const LayoutSource* layout = nullptr);
+
+  // --- Version history (version_history.h). Without one, saves record
+  // nothing and "history/…" entries are carried through unchanged.
+  void setHistory(VersionHistory* history);
+  VersionHistory* history() const;
+  // Where failures to record a version are logged ("History: could not record
+  // a version"); nowhere by default.
+  void setHistoryLog(std::function<void(const std::string&)> log);
+
+  // The document's parts as a version keeps them, converted and with its
+  // assets embedded as a save would (through the caches of `path`).
+  Result<DocumentParts> versionParts(const Value& doc, const Libraries& libraries,
+                                     const std::string& path);
+  // Records a version of the document now; the document id it was recorded
+  // under (the document takes it).
+  Result<std::string> recordVersion(const Value& doc, const Libraries& libraries,
+                                    const std::string& path, const VersionRequest& request);
+  // A version of a document, read back as a document: its assets go into the
+  // store and its libraries are loaded from beside `path`.
+  Result<OpenedDocument> openVersion(const std::string& documentId, int n, const std::string& path);
+  // saveDocument, then the package again with the history's entries appended:
+  // the log without its path and every blob a version uses.
+  Result<SavedDocument> saveCopyWithHistory(const Value& doc, const Libraries& libraries,
+                                            const std::string& path,
+                                            const LayoutSource* layout = nullptr);
 
   // Loads the libraries a document imports, from beside `documentPath`.
   std::shared_ptr<const Libraries> loadLibraries(const std::string& documentPath, const Value& doc,

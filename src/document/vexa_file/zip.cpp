@@ -121,6 +121,35 @@ Result<std::string> inflateRaw(std::string_view compressed, std::size_t expected
   return out;
 }
 
+Result<std::string> inflateRawUpTo(std::string_view compressed, std::size_t limit) {
+  z_stream z{};
+  if (inflateInit2(&z, -15) != Z_OK) return fail("damaged");
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  z.avail_in = static_cast<uInt>(compressed.size());
+  int rc = Z_OK;
+  char chunk[65536];
+  while (true) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    rc = inflate(&z, Z_NO_FLUSH);
+    std::size_t got = sizeof chunk - z.avail_out;
+    if (out.size() + got > limit) {
+      rc = Z_MEM_ERROR;
+      break;
+    }
+    out.append(chunk, got);
+    if (rc == Z_STREAM_END || rc != Z_OK) break;
+    if (got == 0 && z.avail_in == 0) {
+      rc = Z_BUF_ERROR;  // input ended before the stream did
+      break;
+    }
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return fail(rc == Z_MEM_ERROR ? "too large" : "damaged");
+  return out;
+}
+
 PackedEntry packEntry(std::string name, std::string_view data, Compression compression) {
   PackedEntry e;
   e.name = std::move(name);

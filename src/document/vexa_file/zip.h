@@ -31,6 +31,10 @@ std::string deflateRaw(std::string_view bytes);
 Result<std::string> inflateRaw(std::string_view compressed, std::size_t expectedSize,
                                std::string_view name);
 
+// Inflates a whole raw deflate stream whose size is not recorded anywhere,
+// refusing one that would grow past `limit` bytes.
+Result<std::string> inflateRawUpTo(std::string_view compressed, std::size_t limit);
+
 PackedEntry packEntry(std::string name, std::string_view data, Compression compression);
 // Lays the entries down in the order given, with a central directory after them.
 std::string writeZip(const std::vector<PackedEntry>& entries);
