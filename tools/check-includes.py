@@ -51,6 +51,7 @@ ORDER = [
     "editor/shell/canvas",
     "editor/workspace",
     "editor/script",
+    "editor/history",
     "editor/review",
     "ui",
     "app/convert",

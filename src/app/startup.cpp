@@ -15,6 +15,8 @@
 
 #include "base/number_text.h"
 #include "document/vexa_file/vexa_file.h"
+#include "editor/history/history.h"
+#include "editor/review/review.h"
 #include "editor/script/script.h"
 #include "editor/shell/front_end.h"
 #include "editor/workspace/workspace.h"
@@ -128,9 +130,18 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   workspace::WorkspaceTools workspaceTools(frontEnd.editor(), host->commands());
   workspaceTools.setPlatform(platform::name());
   workspaceTools.registerWith(frontEnd.bridgeMethods());
+  // Versions of every save, reload and agent's edits, in the host's store.
+  versions::DocumentHistory documentHistory(frontEnd.editor(), host->commands(),
+                                            frontEnd.designCodec().files(), mainLoopTimers(),
+                                            versions::commandStore(host->commands()));
+  frontEnd.setHistory(&documentHistory);
+  documentHistory.followAgents(frontEnd.bridgeMethods().agentVersions());
   // edit_design: agents' scripts, one at a time, against the open documents.
   script::RunnerOptions runnerOptions;
   runnerOptions.assets = &frontEnd.designCodec().files().assets();
+  // Every committed run is kept for the person to review.
+  review::AgentReview agentReview(frontEnd.editor());
+  runnerOptions.recorder = &agentReview;
   if (const char* limit = std::getenv("VEXA_SCRIPT_TIME_LIMIT")) {
     std::optional<double> seconds = numberFromText(limit);
     if (seconds && *seconds > 0) runnerOptions.timeLimitSeconds = *seconds;
@@ -174,7 +185,7 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
 
   if (mode == EditorMode::Window) {
     runWindow(
-        *host, frontEnd, [&] { frontEnd.start(); }, window);
+        *host, frontEnd, [&] { frontEnd.start(); }, window, &documentHistory, &agentReview);
   } else {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     window.stopLoop = [loop] { g_main_loop_quit(loop); };

@@ -2,6 +2,7 @@
 
 #include "document/vexa_file/vexa_file.h"
 #include "editor/commands/commands.h"
+#include "editor/history/history.h"
 #include "editor/shell/front_end.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
@@ -56,12 +57,14 @@ ChecksPanelHost MainWindow::checksHost(Host& host) {
   return out;
 }
 
-MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
+MainWindow::MainWindow(Host& host, FrontEnd& frontEnd, versions::DocumentHistory* history,
+                       review::AgentReview* review)
     : host_(host),
       frontEnd_(frontEnd),
       editor_(frontEnd.editor()),
       dialogs_(*this),
       mcpButton_(host),
+      history_(history),
       tabStrip_(frontEnd.editor()),
       layers_(frontEnd.editor()),
       canvas_(
@@ -123,12 +126,20 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd)
     editor_.setTheme(Value::object({{axis, value}}));
   });
   header_.pack_end(theme_);
+  if (history_) {
+    historyButton_ = std::make_unique<HistoryButton>(editor_, *history_, canvas_.scene());
+    header_.pack_start(*historyButton_);
+  }
   auto zoomMenu = menuOf("View");
   zoomButton_.set_menu_model(zoomMenu);
   zoomButton_.add_css_class("flat");
   zoomButton_.add_css_class("zoom");
   zoomButton_.set_tooltip_text("Zoom");
   header_.pack_end(mcpButton_);
+  if (review) {
+    reviewButton_ = std::make_unique<ReviewButton>(editor_, *review);
+    header_.pack_end(*reviewButton_);
+  }
   header_.pack_end(zoomButton_);
   set_titlebar(header_);
 
@@ -220,6 +231,15 @@ MainWindow::~MainWindow() {
 void MainWindow::addActions() {
   windowCommands_ = {
       {"open", [this] { open(); }},
+      {"version-history", [this] { openHistory(); }},
+      {"save-copy-with-history", [this] { saveCopyWithHistory(); }},
+      {"review-agent-edits",
+       [this] {
+         if (reviewButton_) {
+           reviewButton_->set_visible(true);
+           reviewButton_->popup();
+         }
+       }},
       {"zoom-in", [this] { canvas_.zoomBy(1.25); }},
       {"zoom-out", [this] { canvas_.zoomBy(0.8); }},
       {"zoom-100", [this] { canvas_.zoomToActualSize(); }},
@@ -435,6 +455,25 @@ void MainWindow::open() {
   if (auto path = dialogs_.chooseOpenPath(folder)) editor_.openFile(*path);
 }
 
+void MainWindow::openHistory() {
+  if (historyButton_) historyButton_->popup();
+}
+
+void MainWindow::saveCopyWithHistory() {
+  if (!history_) return;
+  const Tab& tab = editor_.active();
+  std::string folder;
+  if (tab.filePath) {
+    auto slash = tab.filePath->find_last_of('/');
+    if (slash != std::string::npos) folder = tab.filePath->substr(0, slash);
+  }
+  auto path = dialogs_.chooseSavePath(folder, tab.name + " with history.vexa");
+  if (!path) return;
+  std::string target = *path;
+  if (!target.ends_with(".vexa")) target += ".vexa";
+  history_->saveCopyWithHistory(target);
+}
+
 void MainWindow::refresh() {
   showTitle(editor_.active().name, editor_.active().dirty);
   tabStrip_.refresh();
@@ -443,6 +482,7 @@ void MainWindow::refresh() {
   canvas_.refresh();
   updateActions();
   updateThemes();
+  if (reviewButton_) reviewButton_->refresh();
   zoomButton_.set_label(std::to_string(static_cast<int>(std::lround(canvas_.zoom() * 100))) + "%");
   if (auto bar = editor_.diskBar()) {
     diskText_.set_text(bar->text);

@@ -11,9 +11,11 @@
 #include "ui/canvas_view.h"
 #include "ui/checks_panel.h"
 #include "ui/dialogs.h"
+#include "ui/history_popover.h"
 #include "ui/layers_panel.h"
 #include "ui/mcp_dialog.h"
 #include "ui/properties_panel.h"
+#include "ui/review_popover.h"
 #include "ui/tab_strip.h"
 
 namespace vexa {
@@ -26,7 +28,10 @@ class Editor;
 // and the properties panel, with the notices over the canvas. Label `main`.
 class MainWindow : public Gtk::ApplicationWindow {
  public:
-  MainWindow(Host& host, FrontEnd& frontEnd);
+  // `history`: the versions the top bar lists and restores (none: no button).
+  // `review`: the agent edits the top bar's Agent button reviews.
+  MainWindow(Host& host, FrontEnd& frontEnd, versions::DocumentHistory* history = nullptr,
+             review::AgentReview* review = nullptr);
   ~MainWindow() override;
 
   void showTitle(const std::string& documentName, bool dirty);
@@ -50,6 +55,8 @@ class MainWindow : public Gtk::ApplicationWindow {
   // The button of the tool in hand is pressed in.
   void showTool();
   void updateThemes();
+  void openHistory();
+  void saveCopyWithHistory();
   void updateActions();
   // Tells the editor whether the window can be seen (mapped, not minimised).
   void updateVisibility();
@@ -81,6 +88,9 @@ class MainWindow : public Gtk::ApplicationWindow {
   std::string themeAxes_;  // the axes the list was made from (JSON)
   bool showingTheme_ = false;
   std::vector<Gtk::ToggleButton*> toolButtons_;
+  versions::DocumentHistory* history_ = nullptr;
+  std::unique_ptr<HistoryButton> historyButton_;
+  std::unique_ptr<ReviewButton> reviewButton_;
 
   Gtk::Box root_{Gtk::Orientation::VERTICAL};
   TabStrip tabStrip_;

@@ -8,6 +8,12 @@ namespace vexa {
 
 class Host;
 class FrontEnd;
+namespace versions {
+class DocumentHistory;
+}
+namespace review {
+class AgentReview;
+}
 
 // What the rest of the program may ask of the running window; filled in by
 // `runWindow` while the window runs, empty otherwise.
@@ -18,7 +24,9 @@ struct WindowHooks {
 
 // Runs the window until the application quits; `started` runs once the window
 // exists (the front end's start).
-void runWindow(Host& host, FrontEnd& frontEnd, std::function<void()> started, WindowHooks& hooks);
+// `history`, when given, is listed and restored from the top bar.
+void runWindow(Host& host, FrontEnd& frontEnd, std::function<void()> started, WindowHooks& hooks,
+               versions::DocumentHistory* history = nullptr, review::AgentReview* review = nullptr);
 
 // Whether a display can be opened (checked before choosing the window mode).
 bool displayAvailable();
