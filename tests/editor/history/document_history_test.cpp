@@ -74,6 +74,10 @@ struct World {
     if (!editor->active().filePath) dialogs.savePaths = {path};
     ASSERT_EQ(editor->save(), SaveOutcome::Saved);
   }
+  // An edit of the active document: its screens replaced, its id kept.
+  void change(std::initializer_list<Value> screens) {
+    editor->commit(editor->active().doc.with("children", Value(Array(screens))));
+  }
   std::vector<int> numbers() {
     std::vector<int> out;
     for (const auto& v : history->versions(editor->active())) out.push_back(v.n);
@@ -88,7 +92,7 @@ TEST(DocumentHistory, EverySaveThatChangesSomethingIsAVersion) {
   w.clock += 1000;
   w.save();  // nothing changed: no version
   EXPECT_EQ(w.numbers(), (std::vector<int>{1}));
-  w.editor->commit(design({screen("aaaaaaaa00000001", "Start")}));
+  w.change({screen("aaaaaaaa00000001", "Start")});
   w.clock += 1000;
   w.save();
   auto listed = w.history->versions(w.editor->active());
@@ -104,7 +108,7 @@ TEST(DocumentHistory, RestoringIsOneUndoStep) {
   World w;
   w.editor->commit(design({screen("aaaaaaaa00000001", "Home")}));
   w.save();
-  w.editor->commit(design({screen("aaaaaaaa00000001", "Home"), screen("aaaaaaaa00000002", "Two")}));
+  w.change({screen("aaaaaaaa00000001", "Home"), screen("aaaaaaaa00000002", "Two")});
   w.clock += 1000;
   w.save();
   const Value second = w.editor->active().doc;
@@ -146,7 +150,7 @@ TEST(DocumentHistory, AnAgentsVersionCarriesItsLabel) {
   w.history->followAgents(timer);
   w.editor->commit(design({screen("aaaaaaaa00000001", "Home")}));
   w.save();
-  w.editor->commit(design({screen("aaaaaaaa00000001", "Agent's")}));
+  w.change({screen("aaaaaaaa00000001", "Agent's")});
   timer.executed(documentUri(w.editor->active()));
   w.clock += 30000;
   ASSERT_EQ(due.size(), 1u);
@@ -164,7 +168,7 @@ TEST(DocumentHistory, AReloadKeepsTheEditsItReplacesAsAVersion) {
   World w;
   w.editor->commit(design({screen("aaaaaaaa00000001", "Home")}));
   w.save();
-  w.editor->commit(design({screen("aaaaaaaa00000001", "Unsaved edit")}));
+  w.change({screen("aaaaaaaa00000001", "Unsaved edit")});
   w.clock += 1000;
   w.editor->reloadFromDisk();
   auto listed = w.history->versions(w.editor->active());
