@@ -240,8 +240,11 @@ int main() {
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   std::thread bench([&] {
     int serial = 0;
+    // Every edit changes the text, cycling through 100 values: a never-seen text
+    // each time would measure the text layout cache (4,096 laid-out texts, by
+    // design) filling up rather than what the edits keep.
     auto changeScript = [&] {
-      return "Change('screen/value-10', { content: 'v" + std::to_string(++serial) + "' })";
+      return "Change('screen/value-10', { content: 'v" + std::to_string(++serial % 100) + "' })";
     };
     const std::string empty = "// nothing to do";
     auto over = [&](const std::string& script) {
