@@ -96,13 +96,22 @@ TEST(CleanFileName, MakesANameFitForAFile) {
   EXPECT_EQ(cleanFileName(cutAtSpace), std::string(119, 'y'));
 }
 
-// The pid of a process that has ended (and been reaped).
+// The id of a process that has ended. A machine short of processes may
+// refuse a fork for a moment: it is tried again rather than taken as -1.
 long deadPid() {
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return child;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    if (child < 0) {
+      ::usleep(20000);
+      continue;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+  }
+  ADD_FAILURE() << "no process could be started";
+  return 1;
 }
 
 std::vector<std::string> namesIn(const std::string& folder) {
@@ -157,11 +166,15 @@ TEST(StaleTemporaries, TheNextWriteRemovesThoseOfEndedProcessesOnly) {
   fs::create_directory(dir.path + "/.c.tmp-" + std::to_string(gone) + "-6");
 
   ASSERT_TRUE(files::writeAtomically(dir.path + "/other", "x").ok());
-  EXPECT_EQ(namesIn(dir.path),
-            (std::vector<std::string>{".a.vexa.tmp-" + alive + "-3", ".a.vexa.tmp-" + mine + "-4",
-                                      ".c.tmp-" + std::to_string(gone) + "-6",
-                                      "a.vexa.tmp-" + std::to_string(gone) + "-5", "notes.txt",
-                                      "other"}));
+  // Sorted as the listing is: the two process ids may sort either way.
+  std::vector<std::string> kept{".a.vexa.tmp-" + alive + "-3",
+                                ".a.vexa.tmp-" + mine + "-4",
+                                ".c.tmp-" + std::to_string(gone) + "-6",
+                                "a.vexa.tmp-" + std::to_string(gone) + "-5",
+                                "notes.txt",
+                                "other"};
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(namesIn(dir.path), kept);
 }
 
 TEST(StaleTemporaries, OpeningAFileSweepsOnlyItsOwn) {
