@@ -495,6 +495,9 @@ CanvasView::Grip CanvasView::gripAt(double x, double y, edits::Handle& handle) c
 }
 
 void CanvasView::onPress(int presses, double x, double y) {
+  // The person works in this view now: a panel changing its width no longer
+  // fits it again (that would move what they are working on).
+  autoFit_.reset();
   if (textEditor_) endTextEditing();
   grab_focus();
   if (presses < 2 || spaceHeld_ || tool_ != Tool::Select) return;
@@ -785,8 +788,10 @@ void CanvasView::endCreate(const Point&) {
     const auto& selection = editor_.active().selection;
     if (selection.size() == 1 && selection[0] == createUid_) {
       std::string uid = createUid_;
-      // After the drag has ended, so that the editor gets the focus.
-      Glib::signal_idle().connect_once([this, uid] { editText(uid); });
+      // After the drag has ended, so that the editor gets the focus; before
+      // any key already waiting, so that the first letters typed go into the
+      // text and not to the tools' shortcuts.
+      Glib::signal_idle().connect_once([this, uid] { editText(uid); }, Glib::PRIORITY_HIGH);
     }
   }
 }

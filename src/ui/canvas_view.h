@@ -46,8 +46,8 @@ class CanvasView : public Gtk::DrawingArea {
   // Starts typing into a text layer on the canvas.
   void editText(const std::string& uid);
   bool editingText() const { return textEditor_ != nullptr; }
-  // Ends typing: the words become one undo step unless `cancel`.
-  void endTextEditing(bool cancel = false);
+  // Ends typing: what was typed is one undo step; a text left empty goes.
+  void endTextEditing();
   double zoom() const;
   canvas::Canvas& scene() { return canvas_; }
   // Where the page's layers are laid out, for commands that need it.
@@ -113,6 +113,7 @@ class CanvasView : public Gtk::DrawingArea {
   Gtk::Overlay* overlay_ = nullptr;
   Gtk::TextView* textEditor_ = nullptr;
   std::string editedUid_;
+  std::unique_ptr<commands::Gesture> textGesture_;  // the typing, one undo step
   Glib::RefPtr<Gtk::GestureZoom> pinch_;
   double pinchStartZoom_ = 1;
   Glib::RefPtr<Gtk::EventControllerKey> keys_;

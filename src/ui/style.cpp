@@ -19,7 +19,9 @@ window.vexa { background: #1e1f22; color: #e4e5e7; font-family: Inter, Cantarell
 .vexa headerbar .tools button { padding: 2px 6px; }
 .vexa headerbar dropdown > button { background: transparent; color: #c9ccd1; box-shadow: none; border: none; }
 .vexa headerbar .tools button:checked { background: #0d99ff; color: #ffffff; }
-.vexa .text-on-canvas, .vexa .text-on-canvas text { background: #ffffff; color: #111111; }
+.vexa .text-on-canvas, .vexa .text-on-canvas text { background: transparent; color: transparent; caret-color: #0d99ff; }
+.vexa .text-on-canvas text selection { background: rgba(13, 153, 255, 0.3); color: transparent; }
+.vexa .text-on-canvas.composing, .vexa .text-on-canvas.composing text { background: #ffffff; color: #111111; }
 .vexa popover contents { background: #2f3136; color: #e4e5e7; }
 .vexa popover modelbutton:hover { background: #0d99ff; color: #ffffff; }
 

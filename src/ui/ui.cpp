@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <thread>
+
 #include "host/host.h"
+#include "render/text/text.h"
 #include "ui/main_window.h"
 
 namespace vexa {
@@ -17,11 +20,16 @@ void runWindow(Host& host, FrontEnd& frontEnd, std::function<void()> started, Wi
   // the application neither needs nor asks for a session bus name.
   auto app = Gtk::Application::create("dev.vexa.app", Gio::Application::Flags::NON_UNIQUE);
   std::unique_ptr<MainWindow> window;
+  std::thread fonts;
   app->signal_activate().connect([&] {
     window = std::make_unique<MainWindow>(host, frontEnd, history, review);
     app->add_window(*window);
     window->present();
     if (started) started();
+    // The shipped icon fonts are read on first use of text, which takes
+    // seconds (they are large and compressed): read them now, away from the
+    // window, so that the first text a person types does not stall it.
+    if (!fonts.joinable()) fonts = std::thread([] { text::loadShippedFonts(); });
   });
   hooks.stopLoop = [&app] { app->quit(); };
   hooks.raise = [&window] {
@@ -32,6 +40,7 @@ void runWindow(Host& host, FrontEnd& frontEnd, std::function<void()> started, Wi
   app->run();
   hooks = {};
   window.reset();
+  if (fonts.joinable()) fonts.join();
 }
 
 }  // namespace vexa
