@@ -27,9 +27,14 @@ void runWindow(Host& host, FrontEnd& frontEnd, std::function<void()> started, Wi
     window->present();
     if (started) started();
     // The shipped icon fonts are read on first use of text, which takes
-    // seconds (they are large and compressed): read them now, away from the
-    // window, so that the first text a person types does not stall it.
-    if (!fonts.joinable()) fonts = std::thread([] { text::loadShippedFonts(); });
+    // seconds (they are large and compressed): read them away from the
+    // window, so that the first text a person types does not stall it, a few
+    // seconds after the start (which reading them would slow).
+    Glib::signal_timeout().connect_seconds_once(
+        [&fonts] {
+          if (!fonts.joinable()) fonts = std::thread([] { text::loadShippedFonts(); });
+        },
+        3);
   });
   hooks.stopLoop = [&app] { app->quit(); };
   hooks.raise = [&window] {

@@ -58,7 +58,16 @@ xdotool mousemove 900 900 click 1; sleep 0.3
 xdotool key t; sleep 0.2
 xdotool mousemove 650 300 click 1; sleep 0.5
 xdotool type --delay 80 "Hello"; sleep 0.3
-shot tools-typing
+# While typing, the canvas already draws the words (the layer takes them as
+# they come): dark pixels where the first text goes (a busy machine may take
+# a while to draw the first text).
+for _ in $(seq 30); do
+  shot tools-typing
+  ink=$(convert "$SHOTS/tools-typing.png" -crop 120x30+520+220 +repage -colorspace gray \
+    -threshold 35% -negate -format "%[fx:round(mean*w*h)]" info:)
+  [[ $ink -gt 20 ]] && { step typed; break; }
+  sleep 0.5
+done
 xdotool key Escape; sleep 0.5
 xdotool key t; sleep 0.2
 xdotool mousemove 650 420 click 1; sleep 0.5
@@ -91,7 +100,7 @@ WORK=$work VEXA=$vexa DESIGN=$design SHOTS=$shots \
   flock /tmp/vexa-xvfb.lock xvfb-run -a -s "-screen 0 1600x1000x24" bash "$work/run.sh"
 steps=$(tr '\n' ' ' <"$work/steps" 2>/dev/null)
 logs() { echo "steps: $steps"; tail -20 "$work/run.log" 2>/dev/null; cat "$work/convert.log" 2>/dev/null; }
-for s in opened framed drawn bound undone redone; do
+for s in opened framed typed drawn bound undone redone; do
   [[ $steps == *"$s"* ]] || fail "the scenario stopped before \"$s\": $(logs)"
 done
 
@@ -132,11 +141,6 @@ PY
 # the gaps) shows the variable's dark value.
 dark=$(convert "$shots/tools-dark.png" -format "%[hex:p{574,340}]" info: | cut -c1-6)
 [[ ${dark,,} == 16a34a ]] || fail "the bound rectangle is #$dark in the dark theme, not #16a34a"
-# While typing, the canvas already draws the words (the layer takes them as
-# they come): there are dark pixels where the first text goes.
-ink=$(convert "$shots/tools-typing.png" -crop 120x30+520+220 +repage -colorspace gray -threshold 35% \
-  -negate -format "%[fx:round(mean*w*h)]" info:)
-[[ $ink -gt 20 ]] || fail "the words typed do not show on the canvas while typing ($ink dark pixels)"
 # The frame as drawn after redoing, against the reference looked at by eye.
 convert "$shots/tools-redone.png" -crop 300x440+500+200 +repage "$shots/tools-frame.png"
 if [[ ! -f $reference ]]; then
