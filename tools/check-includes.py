@@ -74,7 +74,7 @@ PUBLIC = {
     "render/layout": {"layout.h"},
     "render/mcp_stdio": set(),
     "host/mcp_stdio": {"stdio_relay.h"},
-    "editor/shell": {"front_end.h"},
+    "editor/shell": {"front_end.h", "fix_list.h"},
     "editor/commands": {"edits.h"},
     "app/convert": {"convert_tool.h"},
     "app/export": {"export_tool.h"},

@@ -142,6 +142,8 @@ int runEditor(EditorMode mode, const char* argv0, const std::vector<std::string>
   // Every committed run is kept for the person to review.
   review::AgentReview agentReview(frontEnd.editor());
   runnerOptions.recorder = &agentReview;
+  auto designFiles = script::hostDesignFiles(host->commands(), frontEnd.designCodec());
+  runnerOptions.designFiles = designFiles.get();
   if (const char* limit = std::getenv("VEXA_SCRIPT_TIME_LIMIT")) {
     std::optional<double> seconds = numberFromText(limit);
     if (seconds && *seconds > 0) runnerOptions.timeLimitSeconds = *seconds;

@@ -38,6 +38,20 @@ Value prepareDuplicate(RunState& run, const Value& overrides, const Value& copy)
   return prepared;
 }
 
+Value prepareOverride(RunState& run, const Value& change, const Value& layer,
+                      std::string_view label) {
+  // The entry is labelled by the layer it changes unless it renames it.
+  bool named = change["name"].isString() && !change["name"].asString().empty();
+  Value prepared = named ? change : change.with("name", layer["name"]);
+  std::string prefix = std::string(label) + " › ";
+  data_checks::Warnings warnings = data_checks::repairProperties(prepared, prefix);
+  if (!named) prepared = prepared.without("name");
+  for (std::string& w : data_checks::checkChangedValues(prepared, layer, contextOf(run), prefix))
+    warnings.push_back(std::move(w));
+  report(run, std::move(warnings));
+  return prepared;
+}
+
 std::vector<std::string> commitChecks(const Value& before, const Value& after,
                                       const Libraries& libraries) {
   return data_checks::checkCommit(before, after, libraries);

@@ -210,8 +210,11 @@ const Value* layerNamed(const Value& node, const std::string& name, int depth = 
 }
 
 // Duplicate's `overrides`: entries keyed by a source uid or a layer name,
-// each replacing (a record with a type) or merged over that layer of the copy.
-Value applyCopyOverrides(const Value& copy, const Value& source, const Value& overrides,
+// each replacing (a record with a type, taken in as Add takes a new layer) or
+// merged over that layer of the copy (checked as Change checks its
+// properties).
+Value applyCopyOverrides(RunState& run, const Value& copy, const Value& source,
+                         const Value& overrides,
                          const std::unordered_map<std::string, std::string>& uidMap,
                          const std::string& sourceText) {
   if (!overrides.isObject())
@@ -234,10 +237,16 @@ Value applyCopyOverrides(const Value& copy, const Value& source, const Value& ov
                   ": use a uid or a layer name from Get(" + toJson(Value(sourceText)) + ").");
     if (!change.isObject())
       throw Error("Duplicate override \"" + key + "\" must be an object of properties.");
+    std::string label = fn::quotedName(copy);
     holder = updateNode(holder, target, [&](const Value& node) {
-      if (change["type"].isString()) return change.with("uid", node["uid"]);
+      if (change["type"].isString()) {
+        // The replacement keeps the place (and uid) of the layer it replaces.
+        Value taken = intake::takeIn(run, change.without("uid"));
+        return taken.with("uid", node["uid"]);
+      }
+      Value prepared = intake::prepareOverride(run, change, node, label);
       Value merged = node;
-      for (const auto& [k, v] : change.asObject())
+      for (const auto& [k, v] : prepared.asObject())
         if (k != "uid") merged = merged.with(k, v);
       return merged;
     });
@@ -286,7 +295,7 @@ Value duplicate(RunState& run, const Array& args) {
     for (const auto& [key, value] : prepared.asObject())
       if (key != "id" && key != "uid" && key != "overrides") copy = copy.with(key, value);
     if (prepared.has("overrides"))
-      copy = applyCopyOverrides(copy, source.node, prepared["overrides"], uidMap, sourceText);
+      copy = applyCopyOverrides(run, copy, source.node, prepared["overrides"], uidMap, sourceText);
     layer = copy;
   }
   layer = withPageFor(run, layer, top, run.pageOnShow);

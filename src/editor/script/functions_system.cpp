@@ -1,5 +1,6 @@
 // The design system: ShowDesignSystem draws the sheet the checks module
-// builds, in place of an earlier one or below the layers of its page.
+// builds, in place of an earlier one or below the layers of its page;
+// SaveSystem writes the inferred system as variables and draws the sheet.
 #include <algorithm>
 #include <cmath>
 
@@ -11,7 +12,8 @@ namespace vexa::script {
 
 namespace functions {
 Value AddPage(RunState&, const Array&);
-}
+Value SetVariables(RunState&, const Array&);
+}  // namespace functions
 
 namespace {
 
@@ -81,11 +83,54 @@ Value showDesignSystem(RunState& run, const Array&) {
   return uid;
 }
 
+// The scales SaveSystem is asked for: none (every one), a name, or a list of
+// names as GetSystem writes them.
+std::vector<std::string> chosenParts(const Array& args) {
+  static const char* kUsage =
+      "SaveSystem takes the scales to save as GetSystem names them (spacing, type, radius, icons, "
+      "fonts, shadows, palette), e.g. SaveSystem([\"spacing\", \"radius\"]), or nothing for "
+      "all of them.";
+  std::vector<std::string> parts;
+  if (args.empty() || args[0].isUndefined() || args[0].isNull()) return parts;
+  const Value& chosen = args[0];
+  if (chosen.isString()) {
+    parts.push_back(chosen.asString());
+  } else if (chosen.isArray()) {
+    for (const Value& part : chosen.asArray()) {
+      if (!part.isString()) throw Error(kUsage);
+      parts.push_back(part.asString());
+    }
+  } else {
+    throw Error(kUsage);
+  }
+  static const std::vector<std::string> known{"spacing", "type",    "radius", "icons",
+                                              "fonts",   "shadows", "palette"};
+  for (const std::string& part : parts)
+    if (std::find(known.begin(), known.end(), part) == known.end()) throw Error(kUsage);
+  // An empty list chooses nothing, not everything.
+  if (parts.empty()) parts.push_back("");
+  return parts;
+}
+
+Value saveSystem(RunState& run, const Array& args) {
+  std::vector<std::string> parts = chosenParts(args);
+  auto system = checks::designSystem(run.doc, run.libs());
+  Value variables = checks::systemVariables(*system, run.doc["variables"], parts);
+  Array names;
+  for (const auto& [name, variable] : variables.asObject()) names.push_back(name);
+  if (!names.empty()) functions::SetVariables(run, Array{variables});
+  showDesignSystem(run, {});
+  return Value(std::move(names));
+}
+
 }  // namespace
 
 namespace functions {
 Value ShowDesignSystem(RunState& run, const Array& args) {
   return showDesignSystem(run, args);
+}
+Value SaveSystem(RunState& run, const Array& args) {
+  return saveSystem(run, args);
 }
 }  // namespace functions
 

@@ -45,6 +45,9 @@ Value Keep(RunState&, const Array&);
 Value GetSystem(RunState&, const Array&);
 Value CodeStatus(RunState&, const Array&);
 Value ShowDesignSystem(RunState&, const Array&);
+Value SaveSystem(RunState&, const Array&);
+Value MarkFixed(RunState&, const Array&);
+Value MoveDesignSystemToFile(RunState&, const Array&);
 Value GetLottie(RunState&, const Array&);
 Value SetLottie(RunState&, const Array&);
 
@@ -98,12 +101,18 @@ const std::vector<FunctionEntry>& functionTable() {
       {"AddRule", AddRule},
       {"SetRule", SetRule},
       {"RemoveRule", RemoveRule},
-      {"MarkFixed", nullptr},
+      {"MarkFixed", MarkFixed, "MarkFixed(...numbers)",
+       "marks review findings the person sent to the chat as fixed, once their layer has changed; "
+       "returns a line per number"},
       {"Keep", Keep},
       {"CodeStatus", CodeStatus},
-      {"SaveSystem", nullptr},
+      {"SaveSystem", SaveSystem, "SaveSystem([scales])",
+       "saves the inferred design system (or the scales named as GetSystem names them) as "
+       "variables, draws its sheet and returns the names of the variables added"},
       {"ShowDesignSystem", ShowDesignSystem},
-      {"MoveDesignSystemToFile", nullptr},
+      {"MoveDesignSystemToFile", MoveDesignSystemToFile, "MoveDesignSystemToFile([name], [alias])",
+       "moves the design-system variables and the sheet into a design file beside this one "
+       "(\"Design system.vexa\"), linked as a library (\"ds\"); returns the file's path"},
       {"FindEmptySpace", FindEmptySpace,
        "FindEmptySpace({width, height, padding, direction, nodeId})",
        "a free x, y on the page for a new screen"},

@@ -14,6 +14,7 @@
 #include "base/value.h"
 #include "document/document.h"
 #include "document/layer_references.h"
+#include "editor/shell/fix_list.h"
 
 namespace vexa::script {
 
@@ -59,6 +60,16 @@ class WorkingLayout {
   virtual Value bounds(const Value&) { return Value(Object{}); }
 };
 
+// MoveDesignSystemToFile's library, written after the script and linked when
+// the run commits.
+struct SystemMove {
+  std::string alias;
+  std::string path;  // where the file goes, beside the document
+  std::string file;  // its name, "<name>.vexa"
+  Value library;     // the library document
+  bool linkedBefore = false;
+};
+
 struct RunState {
   Value doc;  // the working copy
   std::shared_ptr<const Libraries> libraries;
@@ -66,6 +77,7 @@ struct RunState {
   std::string pageOnShow;           // at the start of the run
   std::string documentName;
   bool saved = false;  // the document has a file
+  std::optional<std::string> filePath;
   WorkingLayout* layout = nullptr;
 
   std::vector<std::string> warnings;
@@ -79,11 +91,15 @@ struct RunState {
   bool somethingChanged = false;
   bool themeSet = false;
   std::optional<std::string> showPage;
+  std::optional<SystemMove> systemMove;
   // Overlaps already reported when a new top-level frame was placed.
   std::set<std::string> overlapReported;
   // The bytes behind a media url of the document (an asset name, a data url,
   // a path beside the document's file); none when they cannot be had.
   std::function<std::optional<std::string>(const std::string& url)> readMedia;
+  // The active tab's fix list (review findings sent to the chat), marked by
+  // MarkFixed; it goes back to the tab when the run commits.
+  std::optional<FixList> fixes;
   // Assets made by this run (name, bytes), stored when the run commits.
   std::vector<std::pair<std::string, std::string>> newAssets;
 
@@ -157,6 +173,11 @@ namespace vexa::script::intake {
 Value takeIn(RunState& run, const Value& data);
 Value prepareChange(RunState& run, const Value& props, const Value& layer, std::string_view id);
 Value prepareDuplicate(RunState& run, const Value& overrides, const Value& copy);
+// One entry of Duplicate's nested `overrides` merged over `layer` of the copy:
+// repaired and value-checked as a partial update, its warnings labelled under
+// `label` (the duplicate's label and the entry's key).
+Value prepareOverride(RunState& run, const Value& change, const Value& layer,
+                      std::string_view label);
 std::vector<std::string> commitChecks(const Value& before, const Value& after,
                                       const Libraries& libraries);
 // Values that are not layers (data_intake_values.cpp): a variable of

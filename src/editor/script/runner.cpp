@@ -346,6 +346,8 @@ struct ScriptRunner::Impl {
     auto layout = capture.layoutFor(tab);
     state.layout = layout.get();
     state.readMedia = mediaReader(tab.filePath);
+    state.fixes = tab.fixList;
+    state.filePath = tab.filePath;
 
     // 6. The sandbox.
     EngineOutcome outcome =
@@ -392,6 +394,8 @@ struct ScriptRunner::Impl {
                                    " layer(s) are nested more than 40 levels deep and are not "
                                    "drawn (first: " +
                                    first + "). Flatten the nesting.");
+        // 8. The design-system file, before anything is committed.
+        if (state.systemMove) writeSystemFile(state);
       } catch (const Error& e) {
         failed = true;
         message = e.what();
@@ -416,7 +420,10 @@ struct ScriptRunner::Impl {
         state.warnings.push_back(std::move(w));
       for (auto& [name, bytes] : state.newAssets) options.assets->add(name, std::move(bytes));
       Value merged = keepIdentity(before, state.named());
+      // The library MoveDesignSystemToFile wrote is linked under its alias.
+      if (state.systemMove) editor.setLibraries(tabId, state.libraries);
       editor.commit(merged);
+      if (state.fixes) editor.setFixList(tabId, state.fixes);
       if (state.showPage && editor.currentPage() != *state.showPage)
         editor.setPage(*state.showPage);
       if (options.recorder)
@@ -486,6 +493,27 @@ struct ScriptRunner::Impl {
                           {"screenshots", Value(std::move(screenshots))},
                           {"exports", Value(std::move(exports))},
                           {"uri", uri}});
+  }
+
+  // MoveDesignSystemToFile's library, written through the host's save with
+  // the document's other libraries. A file already there that this document
+  // does not link is never overwritten.
+  void writeSystemFile(const RunState& state) {
+    const SystemMove& move = *state.systemMove;
+    if (!options.designFiles) throw Error("MoveDesignSystemToFile: this build cannot write files.");
+    if (!move.linkedBefore && options.designFiles->exists(move.path))
+      throw Error("MoveDesignSystemToFile: " + move.path +
+                  " already exists and is not linked to this file. Give another name; nothing "
+                  "was changed.");
+    Libraries others;
+    for (const auto& [alias, library] : state.libs())
+      if (alias != move.alias) others.add(alias, library);
+    auto written = options.designFiles->write(move.library, others, move.path);
+    if (!written || *written != move.path) {
+      if (options.log && !written) options.log("MoveDesignSystemToFile: " + written.error());
+      throw Error("MoveDesignSystemToFile: could not write " + move.path +
+                  "; nothing was changed.");
+    }
   }
 
   // Media of the document for the functions that read it (GetLottie): assets

@@ -23,6 +23,8 @@
 #include "base/value.h"
 
 namespace vexa {
+class Dispatcher;
+class DocumentCodec;
 class Editor;
 class Libraries;
 namespace file {
@@ -93,6 +95,22 @@ using WriteExport = std::function<Result<std::string>(
 // Files written through the atomic writer, next to nothing else.
 WriteExport writeExportFiles();
 
+// Design files written beside the document (MoveDesignSystemToFile's
+// library), through the host's save: encoded as the editor saves, written by
+// the host's file commands.
+class DesignFiles {
+ public:
+  virtual ~DesignFiles() = default;
+  virtual bool exists(const std::string& path) = 0;
+  // Writes `document` with its `libraries` as a design file at `path`; the
+  // path the host wrote, or the host's failure text.
+  virtual Result<std::string> write(const Value& document, const Libraries& libraries,
+                                    const std::string& path) = 0;
+};
+// Through the host's commands (`file_mtime`, `write_base64`) and the editor's
+// design-file codec.
+std::unique_ptr<DesignFiles> hostDesignFiles(Dispatcher& commands, DocumentCodec& codec);
+
 struct RunnerOptions {
   double timeLimitSeconds = 10;
   std::size_t memoryLimitBytes = std::size_t{1} << 30;
@@ -101,6 +119,8 @@ struct RunnerOptions {
   // Pictures inside open .vexa files; assets a script makes (SetLottie) are
   // added when its run commits.
   file::AssetStore* assets = nullptr;
+  // Null: this build cannot write design files (MoveDesignSystemToFile fails).
+  DesignFiles* designFiles = nullptr;
   WriteExport writeExport;  // empty: writeExportFiles()
   // Between captures the runner yields to the event loop; tests may run the
   // captures at once.

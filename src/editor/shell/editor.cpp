@@ -343,6 +343,7 @@ void Editor::commit(Value doc, std::string label,
   }
   tab.future.clear();
   tab.doc = settlePages(doc, currentPage());
+  if (tab.fixList) tab.doc = reopenUndone(*tab.fixList, tab.doc);
   tab.dirty = true;
   ++tab.version;
   std::vector<std::string> kept;
@@ -395,12 +396,23 @@ bool Editor::travel(std::deque<UndoStep> Tab::*from, std::deque<UndoStep> Tab::*
   (tab.*to).push_back({tab.doc, tab.selection, step.label});
   capFront(tab.*to);
   tab.doc = keepReviews(step.doc, tab.doc);
+  // Reviews survive an undo, but a finding marked fixed whose change was
+  // taken back is open again.
+  if (tab.fixList) tab.doc = reopenUndone(*tab.fixList, tab.doc);
   tab.selection = std::move(step.selection);
   tab.dirty = true;
   ++tab.version;
   impl_->lastCommit.reset();
   afterChange();
   return true;
+}
+
+void Editor::setFixList(std::string_view tabId, std::optional<FixList> list) {
+  if (Tab* tab = tabById(tabId)) tab->fixList = std::move(list);
+}
+
+void Editor::setLibraries(std::string_view tabId, std::shared_ptr<const Libraries> libraries) {
+  if (Tab* tab = tabById(tabId)) tab->libraries = std::move(libraries);
 }
 
 bool Editor::undo() {

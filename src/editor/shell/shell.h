@@ -23,6 +23,7 @@
 
 #include "base/error.h"
 #include "base/value.h"
+#include "editor/shell/fix_list.h"
 
 namespace vexa {
 
@@ -184,6 +185,8 @@ struct Tab {
   bool reload = false;  // closed after its file was saved: reopening reads the file
   // The page on show has no remembered view: the canvas fits it to its content.
   bool fitPending = true;
+  // The review findings last sent to the chat; none until some are sent.
+  std::optional<FixList> fixList;
 };
 
 struct Toast {
@@ -327,6 +330,14 @@ class Editor {
   // Zoom about a point of the canvas viewport, keeping it still.
   void zoomAt(double zoom, Point anchor);
   void setExpanded(std::string_view uid, bool expanded);
+
+  // The tab's fix list, replacing any earlier one (none drops it). While a
+  // tab has one, every change of its document opens again the findings whose
+  // layer an undo took back.
+  void setFixList(std::string_view tabId, std::optional<FixList> list);
+  // The libraries linked to a tab's document, replaced (a library an agent's
+  // script created is registered under its alias).
+  void setLibraries(std::string_view tabId, std::shared_ptr<const Libraries> libraries);
 
   void setTheme(const Value& values);      // merged over what is shown
   void replaceTheme(const Value& values);  // the whole map; empty ends a forced preview

@@ -114,6 +114,39 @@ TEST(LayerFunctions, DuplicateCopiesWithNewUidsAndOverrides) {
   EXPECT_EQ(layer(w.doc(), "home/list")["children"][0]["children"][0]["content"].asString(), "One");
 }
 
+TEST(LayerFunctions, DuplicateNestedOverridesGoThroughTheDataChecks) {
+  struct Case {
+    const char* overrides;
+    std::string warningOrError;  // a warning of a run that succeeds, else the failure
+    bool fails;
+  } cases[] = {
+      // Merged over the layer: value-checked and repaired as Change does.
+      {"{ Body: { fontSize: 'huge' } }", "\"More\" › \"Body\" fontSize: \"huge\" is not a number.",
+       false},
+      {"{ Body: { contnet: 'Changed' } }",
+       "\"More\" › \"Body\": \"contnet\" is not a Vexa property and was ignored", false},
+      // A replacement is a new layer, checked as Add checks one.
+      {"{ Heading: { type: 'text', name: 'Note', content: 'New' } }",
+       "\"Note\" is a text with no fill, so it is invisible; give it a fill colour.", false},
+      {"{ Heading: { type: 'blob', name: 'Note' } }", "Unsupported node type: blob", true},
+  };
+  for (const Case& c : cases) {
+    ScriptWorld w;
+    std::string script = std::string("Duplicate('home/list', 'home', { name: 'More', overrides: ") +
+                         c.overrides + " })";
+    if (c.fails) {
+      EXPECT_EQ(w.failure(script), c.warningOrError) << c.overrides;
+      continue;
+    }
+    Value r = w.run(script);
+    ASSERT_TRUE(r["ok"].asBool()) << c.overrides << "\n" << r["message"].asString();
+    std::string warnings;
+    for (const Value& x : r["warnings"].asArray()) warnings += x.asString() + "\n";
+    EXPECT_NE(warnings.find(c.warningOrError), std::string::npos) << c.overrides << "\n"
+                                                                  << warnings;
+  }
+}
+
 TEST(LayerFunctions, DuplicateOfAComponentPlacesAnInstance) {
   ScriptWorld w;
   Value r = w.run(

@@ -2,6 +2,10 @@
 // existing one rebuilt in place.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "document/document.h"
 #include "script_world.h"
 
@@ -89,6 +93,92 @@ TEST(SystemFunctions, TheSheetOfAnEmptyDocumentIsShown) {
   ASSERT_TRUE(r["ok"].asBool()) << r["message"].asString();
   EXPECT_EQ(w.editor->currentPage(), "design-system");
   EXPECT_EQ(w.undoSteps(), 1u);
+}
+
+// A screen whose gaps (8, 16), radii (4, 8) and two fill colours are each used
+// often enough to be inferred as the file's system.
+Value screenWithASystem() {
+  std::string layers;
+  int n = 0;
+  auto add = [&](const std::string& fields) {
+    char uid[17];
+    std::snprintf(uid, sizeof uid, "k%015d", n++);
+    layers += std::string(layers.empty() ? "" : ",") + R"({"uid":")" + uid + R"(",)" + fields + "}";
+  };
+  for (int gap : {8, 8, 16, 16})
+    add(R"("type":"frame","name":"Row","layout":"horizontal","gap":)" + std::to_string(gap));
+  for (const char* rect :
+       {R"("cornerRadius":4,"fill":"#3b82f6")", R"("cornerRadius":4,"fill":"#3b82f6")",
+        R"("cornerRadius":8,"fill":"#ef4444")", R"("cornerRadius":8,"fill":"#ef4444")"})
+    add(std::string(R"("type":"rectangle","name":"Swatch","width":40,"height":40,)") + rect);
+  return parse((R"({"version":"3.0","children":[{"uid":"aaaaaaaaaaaaaaaa","id":"home",
+    "type":"frame","name":"Home","x":0,"y":0,"width":390,"height":844,"layout":"vertical",
+    "children":[)" +
+                layers + "]}]}")
+                   .c_str());
+}
+
+std::vector<std::string> printedNames(const Value& record) {
+  std::vector<std::string> names;
+  JsonParse list = parseJson(record["printed"][0].asString());
+  for (const Value& name : list.value.asArray()) names.push_back(name.asString());
+  return names;
+}
+
+TEST(SystemFunctions, SaveSystemWritesTheChosenScalesAndDrawsTheSheet) {
+  struct Case {
+    const char* call;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"SaveSystem()",
+       {"space.1", "space.2", "radius.1", "radius.2", "color.blue-400", "color.red-400"}},
+      {"SaveSystem('radius')", {"radius.1", "radius.2"}},
+      {"SaveSystem(['palette', 'spacing'])",
+       {"space.1", "space.2", "color.blue-400", "color.red-400"}},
+      {"SaveSystem([])", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    ScriptWorld w(screenWithASystem());
+    Value r = w.run(std::string("Print(") + c.call + ")");
+    ASSERT_TRUE(r["ok"].asBool()) << r["message"].asString();
+    EXPECT_EQ(printedNames(r), c.names);
+    std::vector<std::string> saved;
+    for (const auto& [name, v] : w.doc()["variables"].asObject()) saved.push_back(name);
+    EXPECT_EQ(saved, c.names) << "the names returned are the variables added";
+    // The sheet is drawn whatever was saved, on its own page.
+    const Value& last = w.doc()["children"][w.doc()["children"].size() - 1];
+    EXPECT_EQ(last["name"].asString(), "Design system");
+    EXPECT_EQ(last["page"].asString(), "design-system");
+    EXPECT_EQ(w.undoSteps(), 1u);
+  }
+}
+
+TEST(SystemFunctions, SaveSystemOverwritesNothingWhenCalledAgain) {
+  ScriptWorld w(screenWithASystem());
+  ASSERT_TRUE(w.run("SaveSystem()")["ok"].asBool());
+  Value variables = w.doc()["variables"];
+  std::string sheet = w.doc()["children"][1]["uid"].asString();
+  Value again = w.run("Print(SaveSystem())");
+  ASSERT_TRUE(again["ok"].asBool()) << again["message"].asString();
+  EXPECT_EQ(again["printed"][0].asString(), "[]");
+  EXPECT_EQ(toJson(w.doc()["variables"]), toJson(variables));
+  // The sheet is rebuilt in place, not drawn a second time.
+  EXPECT_EQ(w.doc()["children"].size(), 2u);
+  EXPECT_EQ(w.doc()["children"][1]["uid"].asString(), sheet);
+  EXPECT_NE(replyBody(again).find("Updated design-system"), std::string::npos) << replyBody(again);
+}
+
+TEST(SystemFunctions, SaveSystemRefusesScalesItDoesNotKnow) {
+  const std::string usage =
+      "SaveSystem takes the scales to save as GetSystem names them (spacing, type, radius, icons, "
+      "fonts, shadows, palette), e.g. SaveSystem([\"spacing\", \"radius\"]), or nothing for all "
+      "of them.";
+  for (const char* call :
+       {"SaveSystem('colours')", "SaveSystem([1])", "SaveSystem({spacing: 1})"}) {
+    ScriptWorld w(screenWithASystem());
+    EXPECT_EQ(w.failure(call), usage) << call;
+  }
 }
 
 }  // namespace
