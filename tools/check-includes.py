@@ -68,6 +68,7 @@ PUBLIC = {
     "document": {"tokens.h", "prototype.h", "layer_references.h", "schema.h", "compare.h"},
     "document/xml": {"design_xml.h", "xml_syntax.h"},
     "document/vexa_file": {"version_history.h"},
+    "editor/review": {"activity.h"},
     "render": {"renderer.h"},
     "render/geometry": {"owned.h"},
     "render/draw": {"color.h", "layer.h", "painter.h"},

@@ -187,8 +187,29 @@ void CanvasView::setTool(Tool tool) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+void CanvasView::showInstead(const Value* document) {
+  instead_.reset();
+  if (document) {
+    const Tab& active = editor_.active();
+    Tab shown;
+    shown.id = active.id;
+    shown.name = active.name;
+    shown.filePath = active.filePath;
+    shown.libraries = active.libraries;
+    shown.page = active.page;
+    shown.theme = active.theme;
+    shown.forceTheme = active.forceTheme;
+    shown.fitPending = false;
+    shown.doc = *document;
+    instead_ = std::move(shown);
+  }
+  queue_draw();
+}
+
 void CanvasView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-  const Tab& tab = editor_.active();
+  const bool showingInstead = instead_ && instead_->id == editor_.activeTabId();
+  if (instead_) instead_->view = editor_.active().view;
+  const Tab& tab = showingInstead ? *instead_ : editor_.active();
   canvas_.sync(tab, editor_.currentPage());
   if (tab.fitPending && width > 0 && height > 0) {
     // Fitting changes the view, which asks for another draw with it.
@@ -215,11 +236,34 @@ void CanvasView::onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int 
   if (canvas_.loadRequestedMedia()) Glib::signal_idle().connect_once([this] { queue_draw(); });
   drawLabels(cr, view);
   if (!canvas_.contentBounds()) drawHint(cr, width, height);
+  if (showingInstead) {
+    drawBeforeBanner(cr, width);
+    return;
+  }
   if (hovered_ &&
       std::find(tab.selection.begin(), tab.selection.end(), *hovered_) == tab.selection.end())
     outline(c, view, *hovered_, false, dpr);
   for (const std::string& ref : tab.selection) outline(c, view, ref, true, dpr);
   drawOverlays(c, view);
+}
+
+// While the review shows the document as it was, a pill at the top says so.
+void CanvasView::drawBeforeBanner(const Cairo::RefPtr<Cairo::Context>& cr, int width) {
+  auto layout = create_pango_layout("Before this call");
+  layout->set_font_description(Pango::FontDescription("Inter, Cantarell, sans 9"));
+  int w = 0, h = 0;
+  layout->get_pixel_size(w, h);
+  const double padX = 12, padY = 5, x = std::round((width - w) / 2.0 - padX), y = 12;
+  const double bw = w + 2 * padX, bh = h + 2 * padY, r = bh / 2;
+  cr->begin_new_sub_path();
+  cr->arc(x + bw - r, y + r, r, -M_PI / 2, M_PI / 2);
+  cr->arc(x + r, y + r, r, M_PI / 2, 3 * M_PI / 2);
+  cr->close_path();
+  cr->set_source_rgba(0.486, 0.227, 0.929, 0.95);
+  cr->fill();
+  cr->set_source_rgb(1, 1, 1);
+  cr->move_to(x + padX, y + padY);
+  layout->show_in_cairo_context(cr);
 }
 
 void CanvasView::drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {

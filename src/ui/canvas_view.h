@@ -49,6 +49,9 @@ class CanvasView : public Gtk::DrawingArea {
   // Ends typing: what was typed is one undo step; a text left empty goes.
   void endTextEditing();
   double zoom() const;
+  // Draws `document` in place of the active tab's while it is held (the
+  // review's look at the canvas before an agent's call); none: the tab's own.
+  void showInstead(const Value* document);
   canvas::Canvas& scene() { return canvas_; }
   // Where the page's layers are laid out, for commands that need it.
   edits::BoxOf boxOf();
@@ -56,6 +59,7 @@ class CanvasView : public Gtk::DrawingArea {
  private:
   void onDraw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
   void drawHint(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height);
+  void drawBeforeBanner(const Cairo::RefPtr<Cairo::Context>& cr, int width);
   void drawLabels(const Cairo::RefPtr<Cairo::Context>& cr, const View& view);
   void outline(cairo_t* cr, const View& view, const std::string& key, bool selected, double dpr);
   Point toCanvas(double x, double y) const;
@@ -123,6 +127,7 @@ class CanvasView : public Gtk::DrawingArea {
     View view;
   };
   std::optional<AutoFit> autoFit_;
+  std::optional<Tab> instead_;  // the active tab with another document
 
   Glib::RefPtr<Gtk::GestureDrag> dragGesture_;
   Glib::RefPtr<Gtk::GestureDrag> panGesture_;

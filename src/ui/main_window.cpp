@@ -3,6 +3,7 @@
 #include "document/vexa_file/vexa_file.h"
 #include "editor/commands/commands.h"
 #include "editor/history/history.h"
+#include "editor/review/review.h"
 #include "editor/shell/front_end.h"
 #include "editor/shell/shell.h"
 #include "host/host.h"
@@ -137,8 +138,23 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd, versions::DocumentHistory
   zoomButton_.set_tooltip_text("Zoom");
   header_.pack_end(mcpButton_);
   if (review) {
-    reviewButton_ = std::make_unique<ReviewButton>(editor_, *review);
+    activity_ = std::make_unique<AgentActivity>(editor_, canvas_.scene(), canvasOverlay_);
+    ReviewCanvas onCanvas;
+    onCanvas.showInstead = [this](const Value* document) { canvas_.showInstead(document); };
+    onCanvas.bringIntoView = [this](const std::vector<std::string>& uids) {
+      activity_->bringIntoView(uids);
+    };
+    reviewButton_ = std::make_unique<ReviewButton>(editor_, *review, std::move(onCanvas));
     header_.pack_end(*reviewButton_);
+    review_ = review;
+    review->onActivity([this](const script::Activity& activity, const std::string& tabId) {
+      activity_->called(activity, tabId);
+      reviewButton_->refresh();
+    });
+    activity_->onGlow([this] {
+      review_->glowed();
+      reviewButton_->refresh();
+    });
   }
   header_.pack_end(zoomButton_);
   set_titlebar(header_);
@@ -172,6 +188,7 @@ MainWindow::MainWindow(Host& host, FrontEnd& frontEnd, versions::DocumentHistory
   canvasOverlay_.set_child(canvas_);
   canvas_.setOverlay(&canvasOverlay_);
   canvasOverlay_.add_overlay(checks_.markers());
+  if (activity_) canvasOverlay_.add_overlay(*activity_);
   canvasOverlay_.add_overlay(toastRevealer_);
 
   rightSplit_.set_start_child(canvasOverlay_);
@@ -226,6 +243,7 @@ MainWindow::~MainWindow() {
   frontEnd_.setDialogs(nullptr);
   frontEnd_.designCodec().setLayoutProvider(nullptr);
   toastTimer_.disconnect();
+  if (review_) review_->onActivity(nullptr);
 }
 
 void MainWindow::addActions() {
@@ -483,6 +501,7 @@ void MainWindow::refresh() {
   updateActions();
   updateThemes();
   if (reviewButton_) reviewButton_->refresh();
+  if (activity_) activity_->refresh();
   zoomButton_.set_label(std::to_string(static_cast<int>(std::lround(canvas_.zoom() * 100))) + "%");
   if (auto bar = editor_.diskBar()) {
     diskText_.set_text(bar->text);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/agent_activity.h"
 #include "ui/canvas_view.h"
 #include "ui/checks_panel.h"
 #include "ui/dialogs.h"
@@ -91,6 +92,8 @@ class MainWindow : public Gtk::ApplicationWindow {
   versions::DocumentHistory* history_ = nullptr;
   std::unique_ptr<HistoryButton> historyButton_;
   std::unique_ptr<ReviewButton> reviewButton_;
+  review::AgentReview* review_ = nullptr;
+  std::unique_ptr<AgentActivity> activity_;
 
   Gtk::Box root_{Gtk::Orientation::VERTICAL};
   TabStrip tabStrip_;

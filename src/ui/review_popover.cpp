@@ -1,5 +1,8 @@
 #include "ui/review_popover.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "editor/review/review.h"
 #include "editor/shell/shell.h"
 
@@ -18,8 +21,8 @@ Gtk::Label* dimLabel(const std::string& text) {
 
 }  // namespace
 
-ReviewButton::ReviewButton(Editor& editor, review::AgentReview& review)
-    : editor_(editor), review_(review) {
+ReviewButton::ReviewButton(Editor& editor, review::AgentReview& review, ReviewCanvas canvas)
+    : editor_(editor), review_(review), canvas_(std::move(canvas)) {
   set_name("agent-button");
   add_css_class("flat");
   badge_.add_css_class("agent-badge");
@@ -63,7 +66,12 @@ ReviewButton::ReviewButton(Editor& editor, review::AgentReview& review)
         },
         kRefreshMs);
   });
-  popover_.signal_hide().connect([this] { tick_.disconnect(); });
+  popover_.signal_hide().connect([this] {
+    tick_.disconnect();
+    // A hold cut short by the popover closing still shows the current document again.
+    if (holding_ && canvas_.showInstead) canvas_.showInstead(nullptr);
+    holding_ = false;
+  });
   set_popover(popover_);
   refresh();
 }
@@ -112,15 +120,14 @@ Gtk::Widget* ReviewButton::rowOf(const review::ChangeSet& set) {
   auto* label = Gtk::make_managed<Gtk::Button>(set.label);
   label->add_css_class("flat");
   label->set_tooltip_text("Show what this call changed");
-  label->signal_clicked().connect([this, tab = set.tabId] {
-    if (editor_.activeTabId() != tab) editor_.switchTab(tab);
-  });
+  label->signal_clicked().connect([this, key] { showChanges(key); });
   top->append(*toggle);
   top->append(*label);
   row->append(*top);
   row->append(*dimLabel(review::setMeta(set, statuses, review_.now())));
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  if (canvas_.showInstead) buttons->append(*holdButton(key));
   if (review::needsReview(set, statuses)) {
     auto* keep = Gtk::make_managed<Gtk::Button>("Keep these changes");
     keep->signal_clicked().connect([this, key] {
@@ -142,6 +149,21 @@ Gtk::Widget* ReviewButton::rowOf(const review::ChangeSet& set) {
     buttons->append(*revert);
   }
   row->append(*buttons);
+
+  review::AgentReview::CallIssues issues = review_.issuesOf(set, expanded_.count(key) > 0);
+  std::string line = review::issuesLine(issues.fixed, issues.remaining);
+  if (!line.empty()) {
+    auto* link = Gtk::make_managed<Gtk::Button>(line);
+    link->add_css_class("flat");
+    link->add_css_class("review-issues");
+    link->set_halign(Gtk::Align::START);
+    link->set_tooltip_text("Select these layers and open Agents");
+    link->signal_clicked().connect([this, tab = set.tabId, layers = issues.layers] {
+      if (editor_.activeTabId() != tab) editor_.switchTab(tab);
+      editor_.select(layers);
+    });
+    row->append(*link);
+  }
 
   if (expanded_.count(key)) {
     for (std::size_t i = 0; i < set.changes.size(); ++i) {
@@ -173,7 +195,63 @@ Gtk::Widget* ReviewButton::rowOf(const review::ChangeSet& set) {
   return row;
 }
 
+Gtk::Widget* ReviewButton::holdButton(std::uint64_t key) {
+  // Not a Gtk::Button: a button claims the press for its click and cancels
+  // every other gesture, which would end the hold as soon as it began.
+  auto* hold = Gtk::make_managed<Gtk::Box>();
+  auto* eye = Gtk::make_managed<Gtk::Image>();
+  eye->set_from_icon_name("view-reveal-symbolic");
+  hold->append(*eye);
+  hold->add_css_class("review-hold");
+  hold->set_name("review-hold");
+  hold->set_valign(Gtk::Align::CENTER);
+  hold->set_size_request(38, 30);
+  hold->set_halign(Gtk::Align::START);
+  hold->set_cursor(Gdk::Cursor::create("pointer"));
+  hold->set_tooltip_text("Hold to see the canvas as it was before this call");
+  // Holding shows the document at once; letting go (or the press being
+  // taken away) shows the current one again. Not on "stopped": that comes
+  // when the time for a double click is over, while the press still holds.
+  auto press = Gtk::GestureClick::create();
+  press->signal_pressed().connect([this, key](int, double, double) {
+    auto before = review_.before(key);
+    if (!before || !canvas_.showInstead) return;
+    holding_ = true;
+    canvas_.showInstead(&*before);
+  });
+  auto release = [this] {
+    if (!holding_) return;
+    holding_ = false;
+    canvas_.showInstead(nullptr);
+  };
+  press->signal_released().connect([release](int, double, double) { release(); });
+  press->signal_cancel().connect([release](Gdk::EventSequence*) { release(); });
+  hold->add_controller(press);
+  return hold;
+}
+
+void ReviewButton::showChanges(std::uint64_t key) {
+  const review::ChangeSet* set = review_.sets().find(key);
+  if (!set) return;
+  if (editor_.activeTabId() != set->tabId) editor_.switchTab(set->tabId);
+  const std::string page = editor_.currentPage();
+  if (!set->pages.empty() &&
+      std::find(set->pages.begin(), set->pages.end(), page) == set->pages.end())
+    editor_.setPage(set->pages.front());
+  if (!canvas_.bringIntoView) return;
+  std::vector<std::string> layers = review::changedLayers(*set);
+  // Two frames on, the canvas has drawn the tab and page it switched to.
+  auto frames = std::make_shared<int>(0);
+  add_tick_callback([this, layers, frames](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (++*frames < 2) return true;
+    canvas_.bringIntoView(layers);
+    return false;
+  });
+}
+
 void ReviewButton::fill() {
+  // Rebuilding the list under a held button would lose its release.
+  if (holding_) return;
   while (Gtk::Widget* child = list_.get_first_child()) list_.remove(*child);
   review::Listing listing = review_.listing();
   bool anyNeedsReview = false;

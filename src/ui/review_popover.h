@@ -6,19 +6,32 @@
 #include <gtkmm.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace vexa {
 
 class Editor;
+class Value;
 namespace review {
 class AgentReview;
 struct ChangeSet;
 }  // namespace review
 
+// What the review asks of the canvas.
+struct ReviewCanvas {
+  // Shows a document in place of the current one while held; null: the
+  // current one again.
+  std::function<void(const Value* document)> showInstead;
+  // Brings layers of the active tab into view and makes them glow.
+  std::function<void(const std::vector<std::string>& uids)> bringIntoView;
+};
+
 class ReviewButton : public Gtk::MenuButton {
  public:
-  ReviewButton(Editor& editor, review::AgentReview& review);
+  ReviewButton(Editor& editor, review::AgentReview& review, ReviewCanvas canvas = {});
   ~ReviewButton() override;
   // The editor changed: the button's label, count and visibility.
   void refresh();
@@ -26,9 +39,13 @@ class ReviewButton : public Gtk::MenuButton {
  private:
   void fill();
   Gtk::Widget* rowOf(const review::ChangeSet& set);
+  Gtk::Widget* holdButton(std::uint64_t key);
+  void showChanges(std::uint64_t key);
 
   Editor& editor_;
   review::AgentReview& review_;
+  ReviewCanvas canvas_;
+  bool holding_ = false;
   std::set<std::uint64_t> expanded_;
   sigc::connection tick_;
   sigc::connection settle_;

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "base/value.h"
+#include "editor/checks/checks.h"
 #include "editor/script/script.h"
 
 namespace vexa {
@@ -110,6 +112,23 @@ std::string issuesLine(std::size_t fixed, std::size_t remaining);
 std::string counted(std::size_t n, const std::string& word);
 
 // ---------------------------------------------------------------------------
+// Issues of a call
+
+// The layers the issues of a set are counted on: the added and edited ones.
+std::vector<std::string> changedLayers(const ChangeSet& set);
+// The top-level layers holding `layers` in `document`, in the order found.
+std::vector<std::string> screensHolding(const std::vector<std::string>& layers,
+                                        const Value& document);
+// The issues (suggestions left out) whose layer, the key up to its first "/",
+// is one of the set's changed layers.
+std::vector<const checks::Issue*> issuesOn(const ChangeSet& set,
+                                           const std::vector<checks::Issue>& current);
+// The issues on the set's changed layers in `before` that are gone from
+// `current` (compared by key and kind).
+std::size_t fixedBy(const ChangeSet& set, const std::vector<checks::Issue>& before,
+                    const std::vector<checks::Issue>& current);
+
+// ---------------------------------------------------------------------------
 // The editor's review of agent edits
 
 // One entry of the calls list.
@@ -141,6 +160,27 @@ class AgentReview final : public script::EditRecorder {
 
   void changeSet(const script::ChangeSet& change) override;
   void activity(const script::Activity& activity) override;
+  // Told of every activity report with the tab it concerns (the canvas's
+  // activity display).
+  using ActivityListener =
+      std::function<void(const script::Activity& activity, const std::string& tabId)>;
+  void onActivity(ActivityListener listener) { activityListener_ = std::move(listener); }
+  // A layer began to glow: the agent counts as working a while longer.
+  void glowed() { lastCall_ = now(); }
+
+  // The design checks the issue counts run: the issues of `document` on the
+  // top-level layers `screens`. The editor's checks unless told otherwise.
+  using Checker = std::function<std::vector<checks::Issue>(
+      const Value& document, const Libraries& libraries, const std::vector<std::string>& screens)>;
+  void setChecker(Checker checker) { checker_ = std::move(checker); }
+  struct CallIssues {
+    std::size_t fixed = 0, remaining = 0;
+    std::vector<std::string> layers;  // of the remaining issues, each once
+  };
+  // For a set with pending changes: the issues on what it changed and, with
+  // `withFixed` (the set is expanded), how many it fixed. Nothing for a set
+  // without pending changes.
+  CallIssues issuesOf(const ChangeSet& set, bool withFixed);
 
   Listing listing() const;
   // Against the document of the set's tab.
@@ -179,6 +219,24 @@ class AgentReview final : public script::EditRecorder {
   std::deque<Call> calls_;
   std::string lastLabel_;
   double lastCall_ = -1e18;
+  ActivityListener activityListener_;
+  Checker checker_;
+  // Issue lists by set key: of `before` (which never changes), and of the
+  // current document the last time they were asked for.
+  std::map<std::uint64_t, std::vector<checks::Issue>> beforeIssues_;
+  struct Checked {
+    Value document;
+    std::vector<checks::Issue> issues;
+  };
+  std::map<std::uint64_t, Checked> currentIssues_;
+  struct FixedCount {
+    std::uint64_t key;
+    Value document;
+    std::size_t fixed;
+  };
+  std::deque<FixedCount> fixedCounts_;  // at most kFixedCountsKept
 };
+
+inline constexpr std::size_t kFixedCountsKept = 50;
 
 }  // namespace vexa::review

@@ -28,7 +28,8 @@ Done once(Done done) {
 
 }  // namespace
 
-BridgeMethods::BridgeMethods() : agentVersions_(std::make_unique<AgentVersionTimer>()) {
+BridgeMethods::BridgeMethods(Schedule agentVersions)
+    : agentVersions_(std::make_unique<AgentVersionTimer>(std::move(agentVersions))) {
   addImmediate("ping", [](const Value&) { return Value::object({{"ok", true}}); });
   add("mcp", [this](const Value& params, Done done) {
     answerMcp(*this, params["message"], params["headers"],

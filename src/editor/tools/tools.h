@@ -32,11 +32,14 @@ using BridgeMethod = std::function<void(const Value& params, Done done)>;
 using ImmediateMethod = std::function<Value(const Value& params)>;
 
 class AgentVersionTimer;
+using Schedule = std::function<std::function<void()>(int ms, std::function<void()> task)>;
 
 // The front end's bridge methods by name: `ping` and `mcp` are built in.
 class BridgeMethods {
  public:
-  BridgeMethods();
+  // `agentVersions`: where the agent-version timer schedules (the main loop
+  // unless told otherwise).
+  explicit BridgeMethods(Schedule agentVersions = nullptr);
   ~BridgeMethods();
   BridgeMethods(const BridgeMethods&) = delete;
   BridgeMethods& operator=(const BridgeMethods&) = delete;
@@ -88,7 +91,7 @@ const char* serverInstructions();
 
 // Runs `task` after `ms` on the main loop; the returned function cancels it
 // (harmless once the task ran). Tests put a clock of their own in its place.
-using Schedule = std::function<std::function<void()>(int ms, std::function<void()> task)>;
+// (`Schedule`, declared with the bridge methods.)
 // The GLib main loop's timers.
 Schedule mainLoopSchedule();
 

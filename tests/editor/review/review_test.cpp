@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "editor/checks/checks.h"
 #include "editor/review/review.h"
 #include "editor/shell/shell_test_support.h"
 
@@ -314,6 +315,94 @@ TEST_F(Reviewing, SetsOfOtherTabsAreCountedAndThoseOfClosedTabsForgotten) {
   editor().closeTab(first);
   EXPECT_EQ(review.listing().others, 0u);
   EXPECT_EQ(review.othersText(), "");
+}
+
+// The issues of a call, with checks that flag every layer named "bad…" (and
+// suggest on those named "meh…"), counting how often they run.
+TEST_F(Reviewing, IssuesACallFixedAndLeftOnWhatItChanged) {
+  int runs = 0;
+  review.setChecker(
+      [&runs](const Value& doc, const Libraries&, const std::vector<std::string>& screens) {
+        ++runs;
+        std::vector<checks::Issue> out;
+        std::function<void(const Value&)> walk = [&](const Value& list) {
+          for (const Value& l : list.asArray()) {
+            std::string name = l["name"].asString();
+            checks::Issue issue;
+            issue.key = l["uid"].asString();
+            issue.kind = "naming";
+            issue.suggestion = name.rfind("meh", 0) == 0;
+            if (name.rfind("bad", 0) == 0 || issue.suggestion) out.push_back(issue);
+            walk(l["children"]);
+          }
+        };
+        for (const Value& top : doc["children"].asArray())
+          if (std::find(screens.begin(), screens.end(), top["uid"].asString()) != screens.end())
+            walk(top["children"]);
+        return out;
+      });
+  Value before = rename(rename(start(), "a0000000000000001", "badA"), "c0000000000000001", "badC");
+  editor().commit(before);
+  // A is mended, B spoilt, C (flagged) left alone, D added flagged, a suggestion on E.
+  Value after = rename(rename(before, "a0000000000000001", "A"), "b0000000000000001", "badB");
+  after = insertNode(after, "s0000000000000001", layer("d0000000000000001", "badD"));
+  after = insertNode(after, "s0000000000000001", layer("e0000000000000001", "mehE"));
+  agentCall(after, "Tidy");
+  const ChangeSet& set = *review.listing().sets[0];
+
+  AgentReview::CallIssues folded = review.issuesOf(set, false);
+  EXPECT_EQ(folded.remaining, 2u);
+  EXPECT_EQ(folded.fixed, 0u);  // counted only once the set is opened
+  EXPECT_EQ(folded.layers, (std::vector<std::string>{"b0000000000000001", "d0000000000000001"}));
+  EXPECT_EQ(issuesLine(folded.fixed, folded.remaining), "Agents: 2 issues on what it changed");
+  AgentReview::CallIssues open = review.issuesOf(set, true);
+  EXPECT_EQ(open.fixed, 1u);
+  EXPECT_EQ(issuesLine(open.fixed, open.remaining), "Agents: fixed 1, 2 issues on what it changed");
+  // Asked again for the same document: counted from what was kept, fixed included.
+  int counted = runs;
+  EXPECT_EQ(review.issuesOf(set, false).fixed, 1u);
+  EXPECT_EQ(review.issuesOf(set, true).remaining, 2u);
+  EXPECT_EQ(runs, counted);
+
+  // The person mends B: one left, and the checks run on the new document only.
+  editor().commit(rename(editor().active().doc, "b0000000000000001", "B"));
+  AgentReview::CallIssues mended = review.issuesOf(set, true);
+  EXPECT_EQ(mended.remaining, 1u);
+  EXPECT_EQ(mended.fixed, 1u);
+  EXPECT_EQ(runs, counted + 1);
+
+  // Nothing pending, nothing counted.
+  review.revert(set.key);
+  AgentReview::CallIssues reverted = review.issuesOf(*review.listing().sets[0], true);
+  EXPECT_EQ(reverted.remaining + reverted.fixed, 0u);
+}
+
+// The same with the editor's own checks: a 10 px text raised to 16 px is one
+// issue fixed; a new 9 px text is one issue on what the call changed.
+TEST_F(Reviewing, TheEditorsChecksCountTheIssuesOfACall) {
+  auto text = [](const char* uid, double size) {
+    return Value::object({{"uid", uid},
+                          {"type", "text"},
+                          {"name", "Note"},
+                          {"content", "Small print"},
+                          {"fill", "#111111"},
+                          {"fontSize", size}});
+  };
+  Value before = doc({Value::object({{"uid", "s0000000000000001"},
+                                     {"type", "frame"},
+                                     {"name", "Screen"},
+                                     {"width", 390.0},
+                                     {"height", 844.0},
+                                     {"fill", "#ffffff"},
+                                     {"children", Value(Array{text("t0000000000000001", 10)})}})});
+  editor().commit(before);
+  Value after = updateNode(before, "t0000000000000001", Value::object({{"fontSize", 16.0}}));
+  after = insertNode(after, "s0000000000000001", text("t0000000000000002", 9));
+  agentCall(after, "Type sizes");
+  AgentReview::CallIssues counts = review.issuesOf(*review.listing().sets[0], true);
+  EXPECT_EQ(counts.fixed, 1u);
+  EXPECT_EQ(counts.remaining, 1u);
+  EXPECT_EQ(counts.layers, std::vector<std::string>{"t0000000000000002"});
 }
 }  // namespace
 }  // namespace vexa::review
