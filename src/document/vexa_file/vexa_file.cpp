@@ -247,7 +247,10 @@ Result<OpenedDocument> readParts(const std::string& path,
 
   auto read = xml::vexaToDoc(files, *libraries);
   if (!read) return fail(read.error());
-  out.doc = read->doc;
+  // What the parts hold in a loose form (a size "39 ", an rgb() colour) is put
+  // in today's shape here, as for every document the editor is given: the
+  // canvas and the next save see one form.
+  out.doc = normalizeDocument(read->doc);
   out.report = std::move(read->report);
   for (auto& line : log) out.report.push_back(std::move(line));
   if (!libraries->empty()) {

@@ -1,5 +1,7 @@
 // Parts -> document.
 #include <cstdlib>
+#include <string>
+#include <unordered_set>
 
 #include "document/xml/design_xml.h"
 #include "document/xml/parts_internal.h"
@@ -235,12 +237,21 @@ Result<ReadDocument> vexaToDoc(const std::map<std::string, std::string>& files,
 
   Object imports;
   Array pages, children;
+  std::unordered_set<std::string> pageIds;
   for (const auto& c : root.children) {
     if (c.isText()) continue;
     if (c.tag == "Import") {
       if (c.has("alias") && c.has("src")) imports.set(*c.attribute("alias"), *c.attribute("src"));
     } else if (c.tag == "Page") {
-      const std::string pageId = c.has("id") ? *c.attribute("id") : "page";
+      // Page ids name where each top-level node belongs, so two pages never
+      // share one: a page without an id, or with a taken one, gets a free one.
+      const std::string given = c.has("id") ? *c.attribute("id") : "page";
+      std::string pageId = given;
+      for (int k = 2; pageIds.contains(pageId); ++k) pageId = given + "-" + std::to_string(k);
+      if (pageId != given)
+        ctx.note("page \"" + given + "\" on line " + std::to_string(c.line) +
+                 ": the id is taken; read as \"" + pageId + "\"");
+      pageIds.insert(pageId);
       pages.push_back(
           Value::object({{"id", pageId}, {"name", c.has("name") ? *c.attribute("name") : ""}}));
       for (const auto& item : c.children) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 
 #include "base/js.h"
 #include "document/xml/design_xml.h"
@@ -153,17 +154,19 @@ Element fontsAndPages(const Value& doc, const std::string& documentId, WriteCont
 
   const Value pages = pagesOf(doc);
   const Array& children = doc["children"].asArray();
+  std::unordered_set<std::string> listed;  // a node is listed once, under the first such page
   for (const auto& page : pages.asArray()) {
     Element p;
     p.tag = "Page";
     const std::string pageId = page["id"].asString();
     p.set("id", pageId);
     p.set("name", page["name"].asString());
+    const bool first = listed.insert(pageId).second;
     std::size_t index = 0;
     for (const auto& node : children) {
       if (!node.isObject()) continue;
       const Element& written = topLevel[index++];
-      if (pageOf(doc, node) != pageId) continue;
+      if (!first || pageOf(doc, node) != pageId) continue;
       if (written.tag == "Main") {
         p.add(written);
       } else {
@@ -295,7 +298,7 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
 
   c.parts = std::move(nextParts);
   out.report = std::move(ctx.report);
-  out.document = doc;
+  out.document = doc.with("documentId", out.documentId);
   return out;
 }
 

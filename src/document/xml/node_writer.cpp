@@ -170,8 +170,11 @@ class NodeWriter {
       }
       rest_.erase("children");
     }
+    // Only a text-body element keeps text: a text or note written as a
+    // component file's root, or an instance of one, keeps its words in Extra.
     std::vector<Element> body;
-    if (table_.is(schema::Kind::Text) || table_.is(schema::Kind::Note)) textBody(body);
+    if ((table_.is(schema::Kind::Text) || table_.is(schema::Kind::Note)) && isTextBody(e_.tag))
+      textBody(body);
 
     for (auto* group :
          {&theme, &grid, &space, &fills, &strokes, &effects, &textPath, &meta, &overrides})

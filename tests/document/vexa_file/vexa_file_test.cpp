@@ -178,6 +178,28 @@ TEST(VexaFile, OpensWhatItSaved) {
   EXPECT_EQ(again->bytes, saved->bytes);
 }
 
+// What a hand-written part says loosely reaches the editor in the model's own
+// form, as a save would write it: a size with spaces is a number, an rgb()
+// colour the hash form.
+TEST(VexaFile, OpeningGivesTheNormalisedDocument) {
+  std::string bytes =
+      packEntries({{"document.xml",
+                    "<Document id=\"dcm12345\"><Page id=\"page\" name=\"Page 1\">"
+                    "<ItemRef id=\"home\" /></Page></Document>"},
+                   {"screens/home.xml",
+                    "<Screen id=\"home\" uid=\"scr0000000000001\" w=\" 39 \" h=\"fit\" "
+                    "fill=\"rgb(255, 0, 0)\" />"}},
+                  {});
+  VexaFiles reader;
+  auto opened = reader.openDocument("/nowhere/a.vexa", bytes);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const Value& screen = opened->doc["children"][0];
+  EXPECT_EQ(toJson(screen["width"]), "39");
+  EXPECT_EQ(toJson(screen["height"]), "\"hug\"");
+  EXPECT_EQ(toJson(screen["fill"]), "\"#ff0000ff\"");
+  EXPECT_EQ(opened->doc["version"].asString(), "3.0");
+}
+
 TEST(VexaFile, UnknownEntriesAreCarriedAndCounted) {
   VexaFiles files;
   auto saved = files.saveDocument(parseOrDie(kDoc), Libraries{}, "/nowhere/a.vexa");

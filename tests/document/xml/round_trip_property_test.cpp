@@ -46,6 +46,56 @@ TEST(RoundTripProperty, GeneratedDocumentsComeBackFieldByField) {
   }
 }
 
+// Files as people and older editors write them: once opened (and normalised,
+// as opening does), a save and an open must give the same model back. Each
+// case is a file the open-designs fuzz target found changing on a save.
+TEST(RoundTripProperty, OpenedFilesComeBackAsTheyWereRead) {
+  const std::string kDocument =
+      "<Document id=\"sd123456\" format=\"1.1\">\n  <Page id=\"page\" name=\"Page 1\">\n"
+      "    <ItemRef id=\"home\" />\n  </Page>\n</Document>\n";
+  const std::string kHome =
+      "<Screen id=\"home\" uid=\"scr0000000000001\" w=\"100\" h=\"100\" layout=\"row\">\n"
+      "  <Use id=\"u\" uid=\"use0000000000001\" of=\"card\" />\n</Screen>\n";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+  };
+  const Case cases[] = {
+      {"a document id that is not well-formed is replaced, and the new one is kept",
+       {{"document.xml",
+         "<Document id=\"8em3h0!sg\"><Page id=\"page\" name=\"P\">"
+         "<ItemRef id=\"home\" /></Page></Document>"},
+        {"screens/home.xml", kHome}}},
+      {"two pages with one id (or none) list their screens once each",
+       {{"document.xml",
+         "<Document id=\"sd123456\"><Page name=\"A\"><ItemRef id=\"home\" />"
+         "</Page><Page id=\"page\" name=\"B\"><ItemRef id=\"other\" />"
+         "</Page><Page id=\"page\" /></Document>"},
+        {"screens/home.xml", kHome},
+        {"screens/other.xml", "<Screen id=\"other\" uid=\"scr0000000000002\" />"}}},
+      {"a component file whose root is a text",
+       {{"document.xml", kDocument},
+        {"screens/home.xml", kHome},
+        {"components/card.xml",
+         "<Text id=\"card\" uid=\"crd0000000000001\" font-size=\"20\">Hi there</Text>"}}},
+      {"a component file whose root is a note",
+       {{"document.xml", kDocument},
+        {"screens/home.xml", kHome},
+        {"components/card.xml", "<Note id=\"card\" uid=\"crd0000000000001\">Remember</Note>"}}},
+      {"a placed main whose component file is missing",
+       {{"document.xml",
+         "<Document id=\"sd123456\"><Page id=\"page\" name=\"Page 1\">"
+         "<Main of=\"card\" /></Page></Document>"}}},
+  };
+  for (const Case& c : cases) {
+    auto opened = vexaToDoc(c.files, Libraries{});
+    ASSERT_TRUE(opened.ok()) << c.what << ": " << opened.error();
+    RoundTrip trip = saveAndOpen(normalizeDocument(opened->doc));
+    auto d = firstDifference(trip.expected, trip.actual);
+    EXPECT_FALSE(d) << c.what << ": " << describe(*d);
+  }
+}
+
 // The comparison itself: it names the deepest field and both values, and a
 // list of another length is the difference.
 TEST(RoundTripProperty, TheDifferenceNamesTheSmallestField) {
