@@ -148,6 +148,34 @@ Value comparableList(const Value& list) {
   return Value(std::move(out));
 }
 
+// A change keeps its defaults (they override the component's values), but
+// says each value in its one form.
+Value comparableChange(const Value& change) {
+  if (!change.isObject()) return change;
+  Object out;
+  for (const auto& [key, value] : change.asObject()) {
+    const schema::Field* field = schema::field(key);
+    out.set(key,
+            field && field->form != schema::Form::Children ? foldedField(*field, value) : value);
+  }
+  return Value(std::move(out));
+}
+
+// A swap is a whole layer and a slot's filling whole layers, written as any
+// layer is; a change names only what it changes, defaults included.
+Value comparableOverrides(const Value& overrides) {
+  Object out;
+  for (const auto& [key, change] : overrides.asObject()) {
+    if (change["type"].isString())
+      out.set(key, comparableNode(change));
+    else if (change.isObject() && change.size() == 1 && change["children"].isArray())
+      out.set(key, change.with("children", comparableList(change["children"])));
+    else
+      out.set(key, comparableChange(change));
+  }
+  return Value(std::move(out));
+}
+
 Value comparableNode(const Value& node) {
   if (!node.isObject()) return node;
   const bool instance = node["type"].asString() == "instance";
@@ -162,9 +190,15 @@ Value comparableNode(const Value& node) {
       out.set(key, comparableList(value));
       continue;
     }
+    if (field->form == schema::Form::Overrides && value.isObject()) {
+      out.set(key, comparableOverrides(value));
+      continue;
+    }
     Value v = foldedField(*field, value);
     if (!instance) {
       if (v == schema::defaultValue(*field)) continue;
+      // An absent size hugs.
+      if (field->form == schema::Form::Size && v.isString() && v.asString() == "hug") continue;
       // No paint, no effect and a solid line are what absence means too.
       bool list = field->form == schema::Form::Paints || field->form == schema::Form::Effects ||
                   field->form == schema::Form::Numbers;
@@ -189,11 +223,48 @@ Value comparableNode(const Value& node) {
   return Value(std::move(out));
 }
 
+// Each top-level node on the page it belongs to, named; grouped by page in
+// page order (the file lists nodes page by page, and stacking only matters
+// within a page). Without pages, the page a node names says nothing.
+Value pagedChildren(const Value& document) {
+  const Value& children = document["children"];
+  if (!children.isArray()) return children;
+  const bool paged = document["pages"].isArray() && document["pages"].size() > 0;
+  Array out;
+  const Value pages = pagesOf(document);  // named: a loop over a temporary's member dangles
+  for (const Value& page : pages.asArray()) {
+    const std::string& id = page["id"].asString();
+    for (const Value& node : children.asArray()) {
+      if (!node.isObject()) continue;
+      if (pageOf(document, node) != id) continue;
+      out.push_back(paged ? node.with("page", id) : node.without("page"));
+    }
+    if (!paged) break;
+  }
+  return Value(std::move(out));
+}
+
+// A review without findings found nothing, as one with an empty list.
+Value comparableReviews(const Value& reviews) {
+  Object out;
+  for (const auto& [screen, byReviewer] : reviews.asObject()) {
+    Object reviewers;
+    for (const auto& [reviewer, review] : byReviewer.asObject()) {
+      bool none = review["findings"].isArray() && review["findings"].size() == 0;
+      reviewers.set(reviewer, none ? review.without("findings") : review);
+    }
+    out.set(screen, Value(std::move(reviewers)));
+  }
+  return Value(std::move(out));
+}
+
 }  // namespace
 
 Value comparableForm(const Value& document) {
   if (!document.isObject()) return document;
-  Value out = document.with("children", comparableList(document["children"]));
+  Value out = document.with("children", comparableList(pagedChildren(document)));
+  if (document["reviews"].isObject())
+    out = out.with("reviews", comparableReviews(document["reviews"]));
   if (document["components"].isArray())
     out = out.with("components", comparableList(document["components"]));
   return out;

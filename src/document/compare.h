@@ -28,8 +28,8 @@ std::string describe(const ModelDifference& difference);
 
 // A normalised document with the forms that mean the same folded into one, so
 // that two documents compare equal when they draw and behave the same:
-// - a field equal to its default is absent (except on instances, where it
-//   overrides the component's value);
+// - a field equal to its default is absent, and so is a size "hug" (except on
+//   instances, where they override the component's value);
 // - a container without `children` has an empty list;
 // - a colour paint record with nothing but its colour is the colour string, and
 //   an image's adjustments of 0 are absent;
@@ -41,7 +41,12 @@ std::string describe(const ModelDifference& difference);
 // - metadata's `type` is absent when it is the tag its members imply;
 // - a radius of four equal values is one value; a padding of four values with
 //   equal top and bottom and equal left and right is two, and two equal values
-//   are one.
+//   are one;
+// - top-level nodes are grouped by page in page order, each naming the page it
+//   belongs to (none without pages): stacking only matters within a page;
+// - an instance's swaps and slot fillings are layers in this form, and its
+//   changes say each value in its one form (defaults kept: they override);
+// - a review without findings is one with an empty list.
 // The design file writes each of these in its one form.
 Value comparableForm(const Value& document);
 

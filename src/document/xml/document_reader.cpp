@@ -1,4 +1,5 @@
 // Parts -> document.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
@@ -62,6 +63,25 @@ std::string ReadContext::componentUid(const std::string& ofText) {
   }
   if (const Value* c = component(ofText)) return (*c)["uid"].asString();
   return std::string();
+}
+
+bool ReadContext::componentFills(const std::string& ofText, const std::string& key) {
+  auto fills = [&](const Value& record) {
+    const Value& size = record[key];
+    return size.isString() && size.asString().starts_with("fill");
+  };
+  std::size_t colon = ofText.find(':');
+  if (colon != std::string::npos && libraries && libraries->find(ofText.substr(0, colon))) {
+    std::string uid = componentUid(ofText);
+    if (uid.empty()) return false;
+    auto c = findComponent(*libraries->find(ofText.substr(0, colon)), uid.substr(colon + 1));
+    return c && fills(*c);
+  }
+  if (auto it = componentsBuilt.find(ofText); it != componentsBuilt.end()) return fills(it->second);
+  auto file = componentFiles.find(ofText);
+  if (file == componentFiles.end()) return false;
+  const Element* extra = file->second.child("Extra");
+  return extra && fills(readExtra(*extra));
 }
 
 std::string ReadContext::componentKind(const std::string& ofText) {
@@ -290,7 +310,13 @@ Result<ReadDocument> vexaToDoc(const std::map<std::string, std::string>& files,
   for (auto& node : children) {
     auto it = comments.find(node["uid"].asString());
     Value metadata = node["metadata"];
-    if (it != comments.end()) metadata = metadata.with("comments", it->second);
+    if (it != comments.end()) {
+      // The tag the other members implied gives way to the one comments imply.
+      if (metadata["type"].isString() &&
+          metadata["type"].asString() == metadataTypeTag(metadata.without("type")))
+        metadata = metadata.without("type");
+      metadata = metadata.with("comments", it->second);
+    }
     if (metadata.isObject()) node = node.with("metadata", withMetadataTag(metadata));
   }
   doc.set("children", Value(std::move(children)));
@@ -300,6 +326,19 @@ Result<ReadDocument> vexaToDoc(const std::map<std::string, std::string>& files,
     (void)file;
     if (ctx.mainsSeen.count(id)) continue;
     if (const Value* c = ctx.component(id)) unplaced.push_back(*c);
+  }
+  // In the order document.xml's Extra gives, when it gives one (the files
+  // come in name order); components it does not name follow in name order.
+  if (const Element* extra = root.child("Extra")) {
+    const Value said = readExtra(*extra)["components"];
+    auto rank = [&](const Value& c) {
+      const Array& ids = said.asArray();
+      for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == c["id"]) return i;
+      return ids.size();
+    };
+    std::stable_sort(unplaced.begin(), unplaced.end(),
+                     [&](const Value& a, const Value& b) { return rank(a) < rank(b); });
   }
   if (!unplaced.empty()) doc.set("components", Value(std::move(unplaced)));
   if (tokens.variables.isDefined()) doc.set("variables", tokens.variables);

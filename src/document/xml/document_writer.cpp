@@ -178,6 +178,16 @@ Element fontsAndPages(const Value& doc, const std::string& documentId, WriteCont
     }
     root.add(std::move(p));
   }
+  // The package lists component files by name; the order of the components
+  // off the canvas (a variant set's member order) is said here when it differs.
+  std::vector<std::string> ids;
+  for (const auto& c : doc["components"].asArray())
+    if (c.isObject() && c["id"].isString()) ids.push_back(c["id"].asString());
+  if (!std::is_sorted(ids.begin(), ids.end())) {
+    Array order;
+    for (auto& id : ids) order.push_back(Value(id));
+    root.add(extraElement(Value::object({{"components", Value(std::move(order))}})));
+  }
   (void)ctx;
   return root;
 }
@@ -238,6 +248,8 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
 
   // Parts are cached by the caller's node records: the planned copies are new
   // whenever ids are assigned, the caller's stay the same while nothing changes.
+  std::unordered_set<std::string> onCanvas;  // top-level uids: their comments go to comments.xml
+  for (const auto& node : doc["children"].asArray()) onCanvas.insert(node["uid"].asString());
   auto part = [&](const std::string& name, const Value& node, const Value& original,
                   RootKind root) {
     auto it = c.parts.find(name);
@@ -253,6 +265,7 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
     Place place;
     place.nested = false;
     place.root = root;
+    place.commentsApart = onCanvas.contains(node["uid"].asString());
     std::string text = writeXml(writeNode(node, place, ctx));
     Report notes = std::move(ctx.report);
     ctx.report = std::move(before);
@@ -271,6 +284,7 @@ WrittenFiles docToFiles(const Value& document, const Libraries& libraries, Conve
     if (node["component"].asBool()) {
       Place place;
       place.nested = false;
+      place.commentsApart = true;
       topLevel.push_back(writeNode(node, place, ctx));
       continue;
     }

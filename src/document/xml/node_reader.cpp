@@ -197,6 +197,27 @@ class NodeReader {
       }
       node_.set(k, v);
     }
+    // An instance that does not size itself is written w="fill" where its
+    // component fills; one that says fill itself keeps it in its Extra too.
+    if (kind_ == "instance" && !place_.override) {
+      const std::string* of = e_.attribute("of");
+      for (auto [attr, size] : {std::pair{"w", "width"}, std::pair{"h", "height"}}) {
+        const std::string* v = e_.attribute(attr);
+        if (of && v && *v == "fill" && !extraRecord.has(size) && ctx_.componentFills(*of, size))
+          node_.erase(size);
+      }
+    }
+    // A min-w that only said a hug(N) kept as data is no minimum of the layer's.
+    for (auto [size, minimum] :
+         {std::pair{"width", "minWidth"}, std::pair{"height", "minHeight"}}) {
+      const Value& kept = extraRecord[size];
+      if (!kept.isString() || !kept.asString().starts_with("hug(") || extraRecord.has(minimum))
+        continue;
+      const std::string& s = kept.asString();
+      auto n = parseNumber(s.substr(4, s.size() - 5));
+      const Value& m = node_.get(minimum);
+      if (n && m.isNumber() && formatNumber(m.asNumber()) == formatNumber(*n)) node_.erase(minimum);
+    }
     if (node_.get("metadata").isObject())
       node_.set("metadata", withMetadataTag(node_.get("metadata")));
     return Value(std::move(node_));
@@ -588,6 +609,7 @@ Value readMain(const Element& e, bool nested, ReadContext& ctx) {
       continue;
     }
     const Value& size = (*component)[key];
+    if (size.isString() && size.asString().starts_with("fill")) continue;  // kept as it was
     node = node.with(key, size.isNumber() ? Value("fill(" + formatNumber(size.asNumber()) + ")")
                                           : Value("fill"));
   }

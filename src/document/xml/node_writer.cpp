@@ -116,7 +116,8 @@ class NodeWriter {
     } else if (name.isDefined()) {
       rest_.set("name", name);
     }
-    if (type_ == "instance") {
+    // An override of a nested instance names a component only to change it.
+    if (type_ == "instance" && (!place_.override || node_["of"].isDefined())) {
       e_.set("of", ctx_.ofText(node_));
       rest_.erase("of");
     }
@@ -147,7 +148,7 @@ class NodeWriter {
     }
     if (table_.is(schema::Kind::Text)) textPathElement(textPath);
     if (node_["metadata"].isDefined()) {
-      Value left = writeMetadata(node_, e_, meta, ctx_, !place_.nested);
+      Value left = writeMetadata(node_, e_, meta, ctx_, place_.commentsApart);
       if (left.isDefined())
         rest_.set("metadata", left);
       else
@@ -288,15 +289,23 @@ class NodeWriter {
       }
       std::optional<double> n;
       if (s != "fill") n = parseNumber(s.substr(5, s.size() - 6));
-      // A main's fill lives on its Main, the N in its component file.
-      if (place_.root == RootKind::Component) return n ? formatNumber(*n) : std::string();
+      // A main's fill lives on its Main, the N in its component file; the
+      // fill itself stays as data there too, for a main on the page and for
+      // a component off the canvas, whose Main says nothing of it.
+      if (place_.root == RootKind::Component) {
+        sizeKeptAsData_ = true;
+        return n ? formatNumber(*n) : std::string();
+      }
       // Elsewhere fill is 100 % of the parent (the fill(N) of a top-level layer
       // its N): written as it is, so that a saved design draws as it did.
       return n ? "fill(" + formatNumber(*n) + ")" : std::string("fill");
     }
     if (s == "hug") return std::string("hug");
     if (s.starts_with("hug(") && s.ends_with(")")) {
+      // The file says hug(N) as a minimum of N, for readers of the file alone;
+      // the size itself stays as data, since a minimum draws otherwise.
       if (auto n = parseNumber(s.substr(4, s.size() - 5))) *minimum = formatNumber(*n);
+      sizeKeptAsData_ = true;
       return std::string("hug");
     }
     ctx_.note(elementLabel() + " \"" + node_["id"].asString() + "\": unknown size \"" + s +
@@ -326,6 +335,9 @@ class NodeWriter {
         }
         auto text = sizeText(v, attr, minimum);
         if (!text) continue;
+        // "fill" is also what an instance that does not size itself is
+        // written with where its component fills: one that says it keeps it.
+        if (type_ == "instance" && *text == "fill" && componentFills(key)) sizeKeptAsData_ = true;
         if (!std::exchange(sizeKeptAsData_, false)) rest_.erase(key);
         if (text->empty()) continue;
         // Hugging is what an absent size means; only overrides say it aloud.
@@ -339,12 +351,21 @@ class NodeWriter {
       if (v.isDefined()) {
         if (auto text = writeNumber(v, ctx_.refs)) {
           e_.set(attr, *text);
-          rest_.erase(key);
+          // A minimum of its own equal to hug(N)'s N stays as data as well:
+          // the reader drops a minimum that only hug(N) wrote.
+          if (*text != *implied) rest_.erase(key);
         }
       } else if (!implied->empty()) {
         e_.set(attr, *implied);
       }
     }
+  }
+
+  bool componentFills(const char* key) const {
+    const Value* c = ctx_.componentOf(node_);
+    if (!c) return false;
+    const Value& size = (*c)[key];
+    return size.isString() && size.asString().starts_with("fill");
   }
 
   void textSizes(std::string& minW, std::string& minH) {

@@ -43,6 +43,9 @@ struct ReadContext {
   // The uid of the component a readable `of` names ("" when unknown).
   std::string componentUid(const std::string& ofText);
   std::string componentKind(const std::string& ofText);
+  // Whether the named component's `key` size fills, as far as the files say
+  // (a component file keeps its fill in its Extra).
+  bool componentFills(const std::string& ofText, const std::string& key);
 };
 
 struct ReadPlace {

@@ -41,6 +41,9 @@ struct Place {
   RootKind root = RootKind::None;
   bool override = false;  // override element: partial record, every attribute kept
   std::string tableKind;  // for `Use`: the component's kind
+  // A node of the canvas's top level: comments.xml holds its comments. A
+  // component off the canvas or placed inside a screen keeps its own.
+  bool commentsApart = false;
 };
 
 Element writeNode(const Value& node, const Place& place, WriteContext& ctx);

@@ -210,8 +210,10 @@ TEST(DesignXml, ValueSyntaxesOnWriting) {
   EXPECT_NE(s.find("layout=\"grid\" gap-x=\"4\" gap-y=\"8\" radius=\"3\""), std::string::npos) << s;
   EXPECT_NE(s.find("<Track axis=\"col\" size=\"1\" unit=\"fr\" />"), std::string::npos) << s;
   EXPECT_NE(s.find("<Track axis=\"col\" unit=\"auto\" />"), std::string::npos) << s;
+  // hug(40) is a minimum for readers of the file alone, and itself as data.
   EXPECT_NE(
-      s.find("<Rect id=\"hugs\" uid=\"rct0000000000001\" name=\"Hugs\" h=\"fill\" min-w=\"40\" />"),
+      s.find("<Rect id=\"hugs\" uid=\"rct0000000000001\" name=\"Hugs\" h=\"fill\" min-w=\"40\">\n"
+             "    <Extra>\n      <Field key=\"width\" str=\"hug(40)\" />"),
       std::string::npos)
       << s;
   std::vector<std::string> expected{"Rect \"odd\": unknown size \"auto-ish\" kept as hug"};

@@ -17,18 +17,6 @@ constexpr const char* kTextVariable = "$label";
 
 const char kAlphabet[] = "0123456789abcdefghjkmnpqrstvwxyz";
 
-Value variables() {
-  return Value::object({
-      {"space-4", Value::object({{"type", "number"}, {"value", 16}})},
-      {"radius-md", Value::object({{"type", "number"}, {"value", 8}})},
-      {"size-lg", Value::object({{"type", "number"}, {"value", 48}})},
-      {"surface", Value::object({{"type", "color"}, {"value", "#ffffff"}})},
-      {"ink", Value::object({{"type", "color"}, {"value", "#111827"}})},
-      {"show-extra", Value::object({{"type", "boolean"}, {"value", true}})},
-      {"label", Value::object({{"type", "string"}, {"value", "Continue"}})},
-  });
-}
-
 }  // namespace
 
 std::string ModelGenerator::uid() {
@@ -59,7 +47,11 @@ double ModelGenerator::unit() {
 }
 
 Value ModelGenerator::numberOrReference() {
-  if (chance(0.15)) return Value(kNumberVariables[below(3)]);
+  if (chance(0.15)) {
+    if (!inLibrary_ && library_.isObject() && chance(0.3))
+      return Value(std::string("$") + kLibraryAlias + ":base");
+    return Value(kNumberVariables[below(3)]);
+  }
   return Value(number());
 }
 
@@ -74,6 +66,8 @@ Value ModelGenerator::color() {
     case 1:
       return Value(pick(std::vector<std::string>{"#ff000080", "#00000040", "#123abc"}));
     case 2:
+      if (!inLibrary_ && library_.isObject() && chance(0.3))
+        return Value(std::string("$") + kLibraryAlias + ":brand");
       return Value(kColorVariables[below(2)]);
     default:
       return Value("transparent");
@@ -94,13 +88,19 @@ Value ModelGenerator::word(const schema::Field& f) {
 }
 
 Value ModelGenerator::size(bool inAutoLayout) {
-  switch (below(inAutoLayout ? 4 : 3)) {
+  switch (below(inAutoLayout ? 7 : 6)) {
     case 0:
       return Value(static_cast<double>(1 + below(600)));
     case 1:
       return Value(below(100000) / 100.0 + 1);
     case 2:
       return Value(kNumberVariables[below(3)]);
+    case 3:
+      return Value("hug");
+    case 4:
+      return Value("hug(" + std::to_string(1 + below(300)) + ")");
+    case 5:
+      return Value("fill(" + std::to_string(1 + below(300)) + ")");
     default:
       return Value("fill");
   }
@@ -313,42 +313,6 @@ Value ModelGenerator::map(std::string_view name) {
   return Value();
 }
 
-Value ModelGenerator::metadata() {
-  switch (below(6)) {
-    case 0:
-      return Value::object(
-          {{"prototype", Value::object({{"flow", "Main flow"}, {"scroll", "vertical"}})}});
-    case 4: {
-      // Links to a layer that is there and to one that is not.
-      Value target = components_.empty() ? Value(uid()) : components_.front()["uid"];
-      Value link =
-          Value::object({{"trigger", "click"},
-                         {"action", "navigate"},
-                         {"target", target},
-                         {"transition", Value::object({{"type", "dissolve"}, {"duration", 300}})}});
-      Value url = Value::object(
-          {{"trigger", "hover"}, {"action", "open-url"}, {"url", "https://example.com/a?b=1&c=2"}});
-      return Value::object({{"prototype", Value::object({{"links", Value::array({link, url})}})}});
-    }
-    case 5:
-      return Value::object({{"motion", Value::object({{"preset", "fade-in"},
-                                                      {"trigger", "load"},
-                                                      {"duration", 250 + below(500)},
-                                                      {"delay", below(200)}})}});
-    case 1:
-      return Value::object(
-          {{"variant",
-            Value::object({{"set", "Button"}, {"props", Value::object({{"size", "lg"}})}})}});
-    case 2:
-      return Value::object(
-          {{"lens",
-            Value::object({{"deliberate", Value::object({{"contrast", "brand colour"}})}})}});
-    default:
-      return Value::object(
-          {{"plugin", Value::object({{"a", 1}, {"b", Value::array({"x", true})}})}});
-  }
-}
-
 Value ModelGenerator::textField(std::string_view name) {
   if (name == "content") return chance(0.1) ? Value(kTextVariable) : Value(text());
   if (name == "context" || name == "href") return Value(text());
@@ -429,7 +393,7 @@ Value ModelGenerator::field(const schema::Field& f, Kind kind, bool inAutoLayout
     case Form::Records:
       return records(f.name);
     case Form::Metadata:
-      return metadata();
+      return metadata(false);
     case Form::Map:
       return map(f.name);
     case Form::Slot:
@@ -447,6 +411,7 @@ Value ModelGenerator::node(Kind kind, int depth, bool inAutoLayout, bool topLeve
   Object n;
   const schema::KindInfo& info = schema::kindInfo(kind);
   n.set("uid", uid());
+  layerUids_.push_back(n.get("uid").asString());
   n.set("type", std::string(info.type));
   n.set("name", "Layer " + std::to_string(++serial_));
   // Groups without an operation and with one are both drawn here.
@@ -460,7 +425,7 @@ Value ModelGenerator::node(Kind kind, int depth, bool inAutoLayout, bool topLeve
       continue;
     if (topLevel && (f.name == "absolute" || f.name == "alignSelf" || f.name == "grow")) continue;
     if (!chance(0.3)) continue;
-    Value v = field(f, kind, inAutoLayout);
+    Value v = f.form == Form::Metadata ? metadata(topLevel) : field(f, kind, inAutoLayout);
     if (v.isDefined()) n.set(f.name, v);
   }
   if (kind == Kind::Frame && chance(0.1)) n.set("slot", Value(Array{}));
@@ -480,7 +445,10 @@ Value ModelGenerator::children(Kind parent, int depth, const Value& parentNode) 
   Array list;
   for (const schema::KindInfo& k : schema::kKinds) {
     if (k.kind == Kind::Instance) {
-      if (!components_.empty() && chance(0.5)) list.push_back(instanceOf(pick(components_)));
+      if (components_.empty()) continue;
+      for (int i = 0, n = below(3); i < n; ++i)
+        list.push_back(
+            instanceOf(static_cast<std::size_t>(below(static_cast<int>(components_.size())))));
       continue;
     }
     if (!chance(depth == 0 ? 0.9 : 0.35)) continue;
@@ -489,31 +457,73 @@ Value ModelGenerator::children(Kind parent, int depth, const Value& parentNode) 
   return Value(std::move(list));
 }
 
-Value ModelGenerator::instanceOf(const Value& component) {
+// Overrides name layers by uid; a path may lead through a nested instance
+// into its component. (A key by name is written as the path of the layer it
+// finds and reads back as that layer's uids: not generated.)
+Value ModelGenerator::instanceOf(std::size_t which) {
+  const Value& component = components_[which];
   Object n;
   n.set("uid", uid());
+  layerUids_.push_back(n.get("uid").asString());
   n.set("type", "instance");
-  n.set("of", component["uid"]);
+  n.set("of", ofs_[which]);
   n.set("name", "Use " + std::to_string(++serial_));
   if (chance(0.5)) n.set("x", Value(number()));
   if (chance(0.3)) n.set("opacity", Value(unit()));
-  // Overrides by uid of the component's children: a change, a swap, and one
-  // whose target is not there.
+  if (chance(0.2)) n.set("width", size(false));
+  if (chance(0.2)) n.set("fill", paints());
+  if (chance(0.1)) n.set("theme", map("theme"));
+  if (chance(0.1)) n.set("metadata", metadata(false));
   Object overrides;
   for (const Value& child : component["children"].asArray()) {
     if (!child["uid"].isString()) continue;
-    switch (below(3)) {
+    const std::string key = child["uid"].asString();
+    if (child["slot"].isArray()) {
+      if (chance(0.6)) {
+        Array filling;
+        for (int i = 0, count = 1 + below(2); i < count; ++i)
+          filling.push_back(node(chance(0.5) ? Kind::Rectangle : Kind::Text, 3, true, false));
+        overrides.set(key, Value::object({{"children", Value(std::move(filling))}}));
+      }
+      continue;
+    }
+    if (child["type"].asString() == "instance") {
+      // A change to a layer of the nested instance's own component.
+      if (chance(0.5) && child["of"].isString()) {
+        for (std::size_t i = 0; i < components_.size(); ++i) {
+          if (ofs_[i] != child["of"].asString()) continue;
+          for (const Value& inner : components_[i]["children"].asArray())
+            if (inner["uid"].isString() && !inner["slot"].isArray()) {
+              overrides.set(key + "/" + inner["uid"].asString(),
+                            Value::object({{"opacity", unit()}}));
+              break;
+            }
+        }
+      }
+      continue;
+    }
+    switch (below(4)) {
       case 0:
-        overrides.set(child["uid"].asString(), Value::object({{"opacity", unit()}}));
+        overrides.set(key, Value::object({{"opacity", unit()}}));
         break;
       case 1:
-        overrides.set(child["uid"].asString(), Value::object({{"uid", uid()},
-                                                              {"type", "rectangle"},
-                                                              {"name", "Swapped"},
-                                                              {"fill", "#00ff00"},
-                                                              {"width", 10},
-                                                              {"height", 10}}));
+        overrides.set(key, Value::object({{"uid", uid()},
+                                          {"type", "rectangle"},
+                                          {"name", "Swapped"},
+                                          {"fill", "#00ff00"},
+                                          {"width", 10},
+                                          {"height", 10}}));
         break;
+      case 2: {
+        // A change of several fields, as the properties panel makes them.
+        Object change;
+        if (child["type"].asString() == "text") change.set("content", text());
+        change.set("fill", paints());
+        if (chance(0.5)) change.set("enabled", chance(0.5));
+        if (chance(0.5)) change.set("width", size(false));
+        overrides.set(key, Value(std::move(change)));
+        break;
+      }
       default:
         break;
     }
@@ -521,26 +531,6 @@ Value ModelGenerator::instanceOf(const Value& component) {
   if (chance(0.3)) overrides.set("missingtarget0001", Value::object({{"opacity", 0.5}}));
   if (!overrides.empty()) n.set("overrides", Value(std::move(overrides)));
   return Value(std::move(n));
-}
-
-Value ModelGenerator::document() {
-  components_.clear();
-  Object doc;
-  doc.set("version", "3.0");
-  doc.set("documentId", "dgen" + std::string(1, kAlphabet[below(32)]) + "0000");
-  doc.set("variables", variables());
-  doc.set("themes", Value::object({{"mode", Value::array({"light", "dark"})}}));
-  Array screens;
-  // A component first, so that the screens' instances have something to use.
-  Value component = node(Kind::Frame, 1, false, true).with("component", true);
-  components_.push_back(component);
-  screens.push_back(component);
-  for (int i = 0, n = 1 + below(2); i < n; ++i) {
-    Value screen = node(Kind::Frame, 0, false, true);
-    screens.push_back(screen);
-  }
-  doc.set("children", Value(std::move(screens)));
-  return Value(std::move(doc));
 }
 
 }  // namespace vexa::testing

@@ -18,12 +18,11 @@ struct RoundTrip {
   Value actual;
 };
 
-RoundTrip saveAndOpen(const Value& generated) {
-  Libraries none;
+RoundTrip saveAndOpen(const Value& generated, const Libraries& libraries = {}) {
   // The writer assigns readable ids; the document as written carries them.
-  WrittenFiles written = docToFiles(normalizeDocument(generated), none);
+  WrittenFiles written = docToFiles(normalizeDocument(generated), libraries);
   Value expected = comparableForm(normalizeDocument(written.document));
-  auto read = vexaToDoc(asMap(written.files), none);
+  auto read = vexaToDoc(asMap(written.files), libraries);
   if (!read.ok()) {
     ADD_FAILURE() << "the written files do not open: " << read.error();
     return {expected, Value()};
@@ -37,8 +36,16 @@ TEST(RoundTripProperty, GeneratedDocumentsComeBackFieldByField) {
   vexa::testing::ModelGenerator generator(kSeed);
   int failures = 0;
   for (int i = 0; i < kDocuments && failures < 5; ++i) {
+    // Two documents in three link a library, loaded as opening loads it.
+    Libraries libraries;
+    if (i % 3 != 0) {
+      Value library = normalizeDocument(generator.library());
+      auto loaded = vexaToDoc(asMap(docToFiles(library, Libraries{}).files), Libraries{});
+      ASSERT_TRUE(loaded.ok()) << loaded.error();
+      libraries.set(vexa::testing::kLibraryAlias, normalizeDocument(loaded->doc));
+    }
     Value generated = generator.document();
-    RoundTrip trip = saveAndOpen(generated);
+    RoundTrip trip = saveAndOpen(generated, libraries);
     if (auto d = firstDifference(trip.expected, trip.actual)) {
       ++failures;
       ADD_FAILURE() << "document " << i << " of seed " << kSeed << ": " << describe(*d);
