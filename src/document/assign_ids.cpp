@@ -89,8 +89,12 @@ struct Member {
   std::string prefix;
 };
 
+// An id names a file ("screens/<id>.xml") and is a step of a readable path:
+// one holding a path separator is none, and a new one is made from the name.
 Member memberOf(const Value& node) {
-  return Member{uidOf(node), node["id"].asString(), node["name"].asString(), idPrefixFor(node)};
+  std::string id = node["id"].asString();
+  if (id.find_first_of("/\\") != std::string::npos) id.clear();
+  return Member{uidOf(node), id, node["name"].asString(), idPrefixFor(node)};
 }
 
 // The three passes over one scope's members; returns the chosen ids in order.

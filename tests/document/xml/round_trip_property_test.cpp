@@ -89,6 +89,11 @@ TEST(RoundTripProperty, OpenedFilesComeBackAsTheyWereRead) {
        {{"document.xml", kDocument},
         {"screens/home.xml", kHome},
         {"components/card.xml", "<Note id=\"card\" uid=\"crd0000000000001\">Remember</Note>"}}},
+      {"a screen whose id holds a slash, made a component",
+       {{"document.xml", kDocument},
+        {"screens/home.xml",
+         "<Screen id=\"ho/me\" uid=\"scr0000000000001\" name=\"Home\">"
+         "<Extra><Field key=\"component\" bool=\"true\" /></Extra></Screen>"}}},
       {"a placed main whose component file is missing",
        {{"document.xml",
          "<Document id=\"sd123456\"><Page id=\"page\" name=\"Page 1\">"
