@@ -22,6 +22,7 @@
 #include "document/vexa_file/vexa_file.h"
 #include "render/renderer.h"
 #include "render/scene/scene.h"
+#include "tool_support.h"
 
 namespace vexa {
 namespace {
@@ -33,25 +34,8 @@ fs::path casesFolder() {
   return fs::path(source ? source : ".") / "tests" / "editor" / "codegen" / "behaviour";
 }
 
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int quietly(int (*tool)(const std::vector<std::string>&), const std::vector<std::string>& args) {
-  std::fflush(stdout);
-  int saved = dup(1);
-  FILE* sink = std::fopen("/dev/null", "w");
-  dup2(fileno(sink), 1);
-  int rc = tool(args);
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  std::fclose(sink);
-  return rc;
-}
+using tool_tests::quietly;
+using tool_tests::readText;
 
 // A 4x4 matrix in CSS's matrix3d order (column by column).
 using Matrix = std::array<double, 16>;
